@@ -1,0 +1,41 @@
+// Fault plans; see faults.h.
+#include "platform/dos/faults.h"
+
+#include <cerrno>
+
+namespace qvx::dos {
+namespace {
+
+struct Plan {
+  int countdown = 0;  // 0: nothing planned
+  int error = 0;
+  bool persistent = false;
+  bool firing = false;
+};
+
+constexpr int kOps = static_cast<int>(FaultOp::allocate) + 1;
+Plan plans[kOps];
+
+}  // namespace
+
+void planFault(FaultOp op, int nth, int error, bool persistent) {
+  plans[static_cast<int>(op)] = Plan{nth, error, persistent, false};
+}
+
+void clearFaults() {
+  for (Plan& p : plans) p = Plan{};
+}
+
+bool faultNow(FaultOp op) {
+  Plan& p = plans[static_cast<int>(op)];
+  if (p.firing) {
+    errno = p.error;
+    return true;
+  }
+  if (p.countdown == 0 || --p.countdown > 0) return false;
+  p.firing = p.persistent;
+  errno = p.error;
+  return true;
+}
+
+}  // namespace qvx::dos

@@ -1,0 +1,20 @@
+// Fault injection at the host seam, for tests: the fake side of the file
+// services. A planned fault makes the Nth call of one kind of operation fail
+// with a chosen error number, once or from then on, before the host is asked.
+// Nothing is planned in a normal run, so every check is one comparison.
+#pragma once
+
+namespace qvx::dos {
+
+enum class FaultOp { open, create, write, sync, close, remove, rename, setAttributes, allocate };
+
+// The `nth` call (1 = the next one) of `op` fails with `error`; with
+// `persistent` every later call fails too.
+void planFault(FaultOp op, int nth, int error, bool persistent = false);
+void clearFaults();
+
+// Called by the host layer before each operation: true (with errno set) when
+// the operation must fail now.
+bool faultNow(FaultOp op);
+
+}  // namespace qvx::dos

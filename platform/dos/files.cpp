@@ -1,0 +1,236 @@
+// File services; see files.h.
+#include "platform/dos/files.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos/drives.h"
+#include "platform/dos/faults.h"
+
+namespace qvx::dos {
+namespace {
+
+constexpr int kCtrlZ = 0x1A;
+
+bool resolveOrFail(const char* dosPath, std::string& host) {
+  return resolvePath(dosPath, host);
+}
+
+// A write past RLIMIT_FSIZE must fail with EFBIG like any other full disk,
+// not kill the program.
+void ignoreFileSizeSignal() {
+  static bool done = false;
+  if (!done) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    done = true;
+  }
+}
+
+}  // namespace
+
+DosFile::~DosFile() { close(); }
+
+bool DosFile::open(const char* dosPath, bool textMode) {
+  close();
+  std::string host;
+  if (!resolveOrFail(dosPath, host)) return false;
+  if (faultNow(FaultOp::open)) return false;
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EACCES;  // DOS answers "access denied" for a directory
+    return false;
+  }
+  fd_ = fd;
+  text_ = textMode;
+  buffer_ = storage_;
+  return true;
+}
+
+void DosFile::openMemory(const void* data, size_t size, bool textMode) {
+  close();
+  memory_ = static_cast<const unsigned char*>(data);
+  buffer_ = memory_;
+  len_ = size;
+  text_ = textMode;
+}
+
+void DosFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  memory_ = nullptr;
+  buffer_ = nullptr;
+  pos_ = len_ = 0;
+  atEnd_ = ctrlZ_ = false;
+  pending_ = -1;
+}
+
+bool DosFile::fill() {
+  if (fd_ < 0) return false;
+  for (;;) {
+    ssize_t n = ::read(fd_, storage_, sizeof storage_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // a read error reads as the end, as getc does
+    pos_ = 0;
+    len_ = static_cast<size_t>(n);
+    return true;
+  }
+}
+
+int DosFile::rawByte() {
+  if (pos_ >= len_ && !fill()) return -1;
+  return buffer_[pos_++];
+}
+
+int DosFile::slowGetByte() {
+  if (!isOpen() || ctrlZ_) {
+    atEnd_ = true;
+    return -1;
+  }
+  int c;
+  if (pending_ >= 0) {
+    c = pending_;
+    pending_ = -1;
+  } else {
+    c = rawByte();
+  }
+  if (c < 0) {
+    atEnd_ = true;
+    return -1;
+  }
+  if (!text_) return c;
+  if (c == kCtrlZ) {
+    ctrlZ_ = atEnd_ = true;
+    return -1;
+  }
+  if (c == '\r') {
+    int next = rawByte();
+    if (next == '\n') return '\n';
+    pending_ = next;  // -1 keeps the end for the next call
+    if (next < 0) pending_ = -1;
+    return '\r';
+  }
+  return c;
+}
+
+DosWriter::~DosWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DosWriter::create(const char* dosPath) {
+  ignoreFileSizeSignal();
+  std::string host;
+  if (!resolveOrFail(dosPath, host)) return false;
+  if (faultNow(FaultOp::create)) return false;
+  fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  used_ = 0;
+  return fd_ >= 0;
+}
+
+bool DosWriter::flush() {
+  size_t done = 0;
+  while (done < used_) {
+    if (faultNow(FaultOp::write)) return false;
+    ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  used_ = 0;
+  return true;
+}
+
+bool DosWriter::write(const void* data, size_t size) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    if (used_ == sizeof buffer_ && !flush()) return false;
+    size_t take = sizeof buffer_ - used_;
+    if (take > size) take = size;
+    std::memcpy(buffer_ + used_, p, take);
+    used_ += take;
+    p += take;
+    size -= take;
+  }
+  return true;
+}
+
+bool DosWriter::release() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok = flush();
+  int error = errno;
+  if (ok && (faultNow(FaultOp::sync) || fsync(fd_) != 0)) {
+    ok = false;
+    error = errno;
+  }
+  bool closeFault = faultNow(FaultOp::close);
+  if (closeFault) error = errno;
+  if (::close(fd_) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (closeFault) ok = false;
+  fd_ = -1;
+  errno = error;
+  return ok;
+}
+
+bool deleteFile(const char* dosPath) {
+  std::string host;
+  if (!resolveOrFail(dosPath, host)) return false;
+  if (faultNow(FaultOp::remove)) return false;
+  return ::unlink(host.c_str()) == 0;
+}
+
+bool renameFile(const char* fromDosPath, const char* toDosPath) {
+  std::string from, to;
+  if (!resolveOrFail(fromDosPath, from) || !resolveOrFail(toDosPath, to)) return false;
+  if (faultNow(FaultOp::rename)) return false;
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) {
+    errno = EACCES;
+    return false;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) errno = EACCES;
+    return false;
+  }
+  return ::unlink(from.c_str()) == 0;
+}
+
+bool pathExists(const char* dosPath) {
+  std::string host;
+  struct stat st;
+  return resolvePath(dosPath, host) && lstat(host.c_str(), &st) == 0;
+}
+
+void* allocateZeroed(size_t size) {
+  if (faultNow(FaultOp::allocate)) return nullptr;
+  return std::calloc(1, size);
+}
+
+}  // namespace qvx::dos

@@ -1,0 +1,47 @@
+// Directory search: find first / find next with DOS wildcard rules.
+//
+// Name and pattern each split at their last "." into base and extension; "*"
+// matches the rest of its part, "?" one character or the end of its part; a
+// pattern without a "." matches only names without an extension ("WPUL*"
+// takes WPUL0001, not WPUL0001.TXT); "*.*" takes all; letter case does not
+// count. Host names of any length take part and come back as stored.
+//
+// An entry is returned when its hidden, system and directory bits are all
+// asked for in the search attributes (read-only and archive never hide an
+// entry), so a search for normal files returns plain files only.
+//
+// The directory is read once, at find first, and its entries sorted by name:
+// host directories have no stable order, and a listing taken at once is not
+// disturbed by the deletions and renames a program makes while it goes on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvx::dos {
+
+struct FindData {
+  std::string name;  // as stored on the host
+  uint32_t size = 0;  // capped at 0xFFFFFFFF
+  uint8_t attributes = 0;
+};
+
+class DirectorySearch {
+ public:
+  // False with errno ENOENT when nothing matches (or the directory is missing).
+  bool findFirst(const char* dosPattern, uint8_t searchAttributes, FindData& found);
+  bool findNext(FindData& found);
+
+ private:
+  std::vector<FindData> entries_;
+  size_t next_ = 0;
+};
+
+bool matchesWildcard(const char* pattern, const char* name);
+
+// True when a search for normal files finds `dosPath` (the test that a file is
+// present, as the programs make it).
+bool fileFound(const char* dosPath);
+
+}  // namespace qvx::dos

@@ -1,0 +1,92 @@
+// DOS wildcard rules and the directory search.
+#include "platform/dos/find.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/attributes.h"
+#include "platform/dos/drives.h"
+#include "tests/support/test_support.h"
+
+namespace qvx::dos {
+namespace {
+
+TEST(Wildcard, FollowsFindFirstRules) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"WPUL*", "WPUL0001", true},       {"WPUL*", "wpul0001", true},
+      {"WPUL*", "WPUL0001.TXT", false},  {"WPUL*", "WPSP0001", false},
+      {"WL*.TXT", "WL0001.TXT", true},   {"WL*.TXT", "wl01.txt", true},
+      {"WL*.TXT", "WL0001", false},      {"WL*.TXT", "XWL01.TXT", false},
+      {"*.TXT", "report.txt", true},     {"*.TXT", "a.b.txt", true},
+      {"*.TXT", "report.txt.bak", false}, {"*.*", "anything", true},
+      {"*.*", "a.b", true},              {"*", "a.b", false},
+      {"WPUL????", "WPUL01", true},      {"WPUL????", "WPUL00001", false},
+      {"W?UL", "WXUL", true},            {"*.*", "..", true},
+      {"AB*CD", "ABXYZ", true},          {"A.?", "A.", true},
+      {"VERYLONGHOSTNAME*", "verylonghostname-of-any-length", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matchesWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+  }
+}
+
+class FindTest : public ::testing::Test {
+ protected:
+  void SetUp() override { initDrives(); }
+  test::TempDir dir;
+};
+
+std::vector<std::string> names(const std::string& pattern, uint8_t attributes) {
+  std::vector<std::string> out;
+  DirectorySearch search;
+  FindData f;
+  for (bool ok = search.findFirst(pattern.c_str(), attributes, f); ok; ok = search.findNext(f)) out.push_back(f.name);
+  return out;
+}
+
+TEST_F(FindTest, NormalSearchSkipsHiddenSystemAndDirectories) {
+  dir.write("WPUL0002", "2");
+  dir.write("wpul0001", "1");
+  dir.write(".WPUL0003", "hidden by its name");
+  dir.write("WPUL0004", "system");
+  dir.mkdir("WPULDIR");
+  ASSERT_TRUE(setAttributes(dir.file("WPUL0004").c_str(), kAttrSystem | kAttrArchive));
+
+  EXPECT_EQ(names(dir.file("WPUL*"), 0), (std::vector<std::string>{"WPUL0002", "wpul0001"}));
+  EXPECT_EQ(names(dir.file("WPUL*"), kAttrDirectory), (std::vector<std::string>{"WPUL0002", "WPULDIR", "wpul0001"}));
+  EXPECT_EQ(names(dir.file("*.*"), kAttrDirectory | kAttrHidden | kAttrSystem).size(), 7u);  // with . and ..
+}
+
+TEST_F(FindTest, ReportsSizeAndArchiveAndFailsWithENOENT) {
+  dir.write("WL01.TXT", "12345");
+  DirectorySearch search;
+  FindData f;
+  ASSERT_TRUE(search.findFirst((dir.path() + "/wl*.txt").c_str(), 0, f));
+  EXPECT_EQ(f.name, "WL01.TXT");
+  EXPECT_EQ(f.size, 5u);
+  EXPECT_EQ(f.attributes, kAttrArchive);
+  EXPECT_FALSE(search.findNext(f));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(search.findFirst((dir.path() + "/NONE*").c_str(), 0, f));
+  EXPECT_FALSE(search.findFirst((dir.path() + "/missing/*.*").c_str(), 0, f));
+  EXPECT_TRUE(fileFound(dir.file("wl01.txt").c_str()));
+}
+
+TEST_F(FindTest, ListingIsTakenAtFindFirst) {
+  dir.write("A1", "");
+  dir.write("A2", "");
+  DirectorySearch search;
+  FindData f;
+  ASSERT_TRUE(search.findFirst(dir.file("A*").c_str(), 0, f));
+  ASSERT_EQ(::unlink(dir.file("A1").c_str()), 0);
+  dir.write("A3", "");
+  ASSERT_TRUE(search.findNext(f));
+  EXPECT_EQ(f.name, "A2");
+  EXPECT_FALSE(search.findNext(f));
+}
+
+}  // namespace
+}  // namespace qvx::dos

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build with warnings as errors, the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and each
+# fuzz target for a short run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/ensure-packages.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev attr
+jobs=$(nproc)
+fuzz_seconds=${QVX_FUZZ_SECONDS:-20}
+
+echo "== build and test"
+cmake -S . -B build -G Ninja -DQVX_WERROR=ON -DQVX_BENCH=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DQVX_WERROR=ON -DQVX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== fuzz targets, ${fuzz_seconds}s each"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQVX_WERROR=ON -DQVX_FUZZ=ON -DQVX_TESTS=OFF
+cmake --build build-fuzz -j "$jobs"
+for target in build-fuzz/fuzz-bin/*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  work=$(mktemp -d)
+  seeds=()
+  for dir in fuzz/*/"corpus-${name}" examples; do [ -d "$dir" ] && seeds+=("$dir"); done
+  echo "-- $name"
+  "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$work" "${seeds[@]}" 2>&1 | tail -n 4
+  rm -rf "$work"
+done
+echo "== all tests passed"

@@ -1,0 +1,87 @@
+// Test helpers: temporary directory trees, scoped environment variables, and
+// running a program of the package with its output captured.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qvx::test {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // `relative` may hold "/"; missing directories are made.
+  std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+  void write(const std::string& relative, const std::string& bytes) const;
+  void mkdir(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+  std::string read(const std::string& relative) const;
+  // Names in a directory, sorted.
+  std::vector<std::string> list(const std::string& relative = "") const;
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// Sets (or, with nullptr, unsets) a variable for the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_;
+};
+
+// Changes the working directory for the scope.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& dir);
+  ~ScopedCwd();
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::string old_;
+};
+
+struct RunOptions {
+  std::string input;                       // bytes on standard input
+  std::string cwd;                         // empty: the test's own
+  std::map<std::string, std::string> env;  // added to (or replacing) the test's environment
+  std::vector<std::string> unsetEnv;
+  int64_t fileSizeLimit = -1;              // RLIMIT_FSIZE for the child, in bytes
+  int timeoutSeconds = 60;
+};
+
+struct RunResult {
+  int exitCode = -1;  // -1 when killed by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` (a path) with `args`; never through a shell.
+RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A program of the package, from the build's bin directory (QVX_BIN).
+std::string binPath(const std::string& name);
+// A file of the source tree (QVX_SOURCE), such as "examples/...".
+std::string sourcePath(const std::string& relative);
+
+}  // namespace qvx::test
