@@ -1,0 +1,76 @@
+// The converter driver: the program that each of vantorconv, survconv and
+// zephconv is, linked with one report parser and its settings.
+//
+// It takes "/VER" and "/DEBUG" (any letter case, anywhere on the command
+// line) and up to two arguments, the source and the destination directory;
+// finds the print files by the converter's patterns; opens each new one (the
+// archive bit set); hands it to the parser; writes each converted
+// illustration as a case file (case_file.h); then deletes the print file or
+// clears its archive bit. When an illustration was not converted it ends with
+// a keypress prompt, so the agent sees the messages.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "converters/core/case_record.h"
+#include "converters/core/report_reading.h"
+
+namespace qvx::core {
+
+struct ConverterSettings {
+  const char* banner;
+  const char* notice[2];     // the maker's notice after the banner
+  const char* patterns[4];   // input file patterns in search order, nullptr-ended
+  bool binaryInput;          // "rb" instead of "rt"
+};
+
+// What the driver keeps for one run, and what parsers and the case writer
+// read of it.
+struct ConverterRun {
+  CaseWorkspace workspace;
+  bool debugEcho = false;
+  FILE* out = stdout;
+  // The command-line arguments after the options were taken out: [0] is the
+  // source directory, [1] the destination directory.
+  std::vector<std::string> args;
+  bool waitAtEnd = false;
+};
+
+// Parser result codes.
+enum ParseResult : int16_t {
+  kNotConverted = 0,       // with the assistance message
+  kConverted = 1,          // print file finished with: deleted
+  kConvertedKeep = 2,      // print file stays: archive bit cleared
+  kConvertedMore = 3,      // a further illustration follows in the same file
+  kNotConvertedQuiet = 4,  // no message
+  kNotRecognised = 5,      // "Illustration can not be converted." only
+};
+
+class ReportParser {
+ public:
+  virtual ~ReportParser() = default;
+  // Every new print file starts the parser in its initial state.
+  virtual void startFile() {}
+  // Reads the print file from where the previous call left it and fills
+  // run.workspace, which the driver has just cleared. Returns a result code.
+  virtual int16_t parseReport(ConverterRun& run, PrintFile& file) = 0;
+};
+
+// Runs the converter with argv as given to main; returns the exit status
+// (0, or 1 when memory is lacking). Messages go to `out`.
+int runConverter(const ConverterSettings& settings, ReportParser& parser, int argc, char** argv,
+                 FILE* out = stdout);
+
+// The settings of the three programs.
+extern const ConverterSettings kVantorSettings;
+extern const ConverterSettings kSurvivorshipSettings;
+extern const ConverterSettings kZephSettings;
+
+// Longest path the driver and the case writer handle. DOS stopped at 64 and
+// 80 bytes; host paths are longer, and a longer one gets a clear message.
+constexpr size_t kMaxPathText = 1024;
+
+}  // namespace qvx::core
