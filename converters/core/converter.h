@@ -37,6 +37,7 @@ struct ConverterRun {
   // source directory, [1] the destination directory.
   std::vector<std::string> args;
   bool waitAtEnd = false;
+  std::string caseFilePath;  // what caseFileName returned last
 };
 
 // Parser result codes.
@@ -68,9 +69,5 @@ int runConverter(const ConverterSettings& settings, ReportParser& parser, int ar
 extern const ConverterSettings kVantorSettings;
 extern const ConverterSettings kSurvivorshipSettings;
 extern const ConverterSettings kZephSettings;
-
-// Longest path the driver and the case writer handle. DOS stopped at 64 and
-// 80 bytes; host paths are longer, and a longer one gets a clear message.
-constexpr size_t kMaxPathText = 1024;
 
 }  // namespace qvx::core

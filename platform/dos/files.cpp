@@ -131,6 +131,7 @@ bool DosWriter::create(const char* dosPath) {
   if (!resolveOrFail(dosPath, host)) return false;
   if (faultNow(FaultOp::create)) return false;
   fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  hostPath_ = host;
   used_ = 0;
   return fd_ >= 0;
 }
@@ -188,6 +189,18 @@ bool DosWriter::release() {
   }
   if (closeFault) ok = false;
   fd_ = -1;
+  if (ok) {
+    // The new name must reach the disk too before anything relies on it.
+    std::string dir = hostPath_.substr(0, hostPath_.rfind('/') + 1);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      if (fsync(dfd) != 0 && errno != EINVAL) {
+        ok = false;
+        error = errno;
+      }
+      ::close(dfd);
+    }
+  }
   errno = error;
   return ok;
 }

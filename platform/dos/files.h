@@ -53,7 +53,9 @@ class DosFile {
 };
 
 // A file created for writing in binary mode. Writes are buffered; release()
-// flushes, syncs and closes, so a true result means the data is on disk.
+// flushes, syncs and closes the file and syncs its directory, so a true
+// result means the data and its name are on disk (a print file may then be
+// deleted without risk).
 class DosWriter {
  public:
   DosWriter() = default;
@@ -71,6 +73,7 @@ class DosWriter {
   bool flush();
 
   int fd_ = -1;
+  std::string hostPath_;
   size_t used_ = 0;
   unsigned char buffer_[8192];
 };

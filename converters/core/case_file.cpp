@@ -1,0 +1,131 @@
+// Case file naming, moving an earlier one aside, and the writer of both
+// forms; see case_file.h.
+#include "converters/core/case_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/files.h"
+#include "platform/dos/path_text.h"
+
+namespace qvx::core {
+namespace {
+
+// The directory part of a path: up to and including its last separator.
+// Without a separator, a drive prefix ("A:WPUL0001") is the directory part:
+// the file lies in that drive's current directory, and so does its case file.
+std::string directoryPart(const std::string& base) {
+  long sep = dos::lastSeparator(base.c_str());
+  if (sep >= 0) return base.substr(0, static_cast<size_t>(sep) + 1);
+  if (base.size() >= 2 && std::isalpha(static_cast<unsigned char>(base[0])) && base[1] == ':') return base.substr(0, 2);
+  return "";
+}
+
+// Renames the earlier case file to the current time in hexadecimal, counting
+// up past names that are taken. DOS says "Permission denied" for a taken
+// name; the host can say it for other reasons too, so the count moves on only
+// while the candidate really exists, and the loop always ends.
+void moveAside(const std::string& path, const std::string& dir, const char* extension) {
+  uint64_t count = static_cast<uint64_t>(dos::packageTime());
+  for (;;) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%" PRIx64, count);
+    std::string candidate = dir + hex + extension;
+    if (dos::renameFile(path.c_str(), candidate.c_str())) return;
+    if (errno != EACCES || !dos::pathExists(candidate.c_str())) return;  // the create replaces it
+    ++count;
+  }
+}
+
+bool rowInUse(const CaseRecord& r, int i) { return i < kYearRows && r.rows[i].year > 0; }
+
+void reportFailure(ConverterRun& run, const char* what, const char* path, int error) {
+  std::fprintf(run.out, "%s%s.\n%s\n", what, path, std::strerror(error));
+}
+
+int writeAdv(ConverterRun& run, dos::DosWriter& w) {
+  CaseRecord& rec = *run.workspace.record;
+  const YearArray& loans = *run.workspace.loanByYear;
+  const YearArray& credits = *run.workspace.creditByYear;
+  rec.header.summaryFlags = computeSummaryFlags(rec);
+  bool ok = w.write(&rec.header, sizeof rec.header);
+  int n = 0;
+  while (rowInUse(rec, n)) ++n;
+  for (int i = 0; ok && i < n; ++i) {
+    YearRow& row = rec.rows[i];
+    int year = row.year;
+    if (year <= kYearRows) row.withdrawal += loans.entry[year - 1];
+    if (row.premium == 0 && row.withdrawal == 0 && row.cashValue == 0 && row.deathBenefit == 0 &&
+        row.accountValue == 0)
+      continue;
+    ok = w.write(&row, sizeof row);
+  }
+  bool anyLoan = false, anyCredit = false;
+  for (int i = 0; i < n; ++i) {
+    anyLoan = anyLoan || loans.entry[i] != 0;
+    anyCredit = anyCredit || credits.entry[i] != 0;
+  }
+  if (ok && (anyLoan || anyCredit)) {
+    static const YearRow separator{};
+    ok = w.write(&separator, sizeof separator) && w.write(&loans, sizeof loans);
+    if (ok && anyCredit) ok = w.write(&credits, sizeof credits);
+  }
+  return ok ? 1 : 0;
+}
+
+int writeSpd(ConverterRun& run, dos::DosWriter& w) {
+  SplitDollarRecord& spd = *run.workspace.splitDollar;
+  std::memcpy(&spd.caseHeader, &run.workspace.record->header, sizeof spd.caseHeader);
+  bool ok = w.write(&spd, offsetof(SplitDollarRecord, rows));
+  for (int i = 0; ok && i < kSplitDollarRows && spd.rows[i].year > 0; ++i) ok = w.write(&spd.rows[i], sizeof spd.rows[i]);
+  return ok ? 1 : 0;
+}
+
+}  // namespace
+
+const char* caseFileName(ConverterRun& run, const char* sourcePath, const char* foundName) {
+  const char* extension = run.workspace.splitDollar != nullptr ? ".SPD" : ".ADV";
+  std::string base = run.args.size() >= 2 ? run.args[1] + foundName : std::string(sourcePath);
+  std::string dir = directoryPart(base);
+  run.caseFilePath = dir + "C_AUTO_C" + extension;
+  if (dos::pathExists(run.caseFilePath.c_str())) moveAside(run.caseFilePath, dir, extension);
+  return run.caseFilePath.c_str();
+}
+
+int writeCaseFile(ConverterRun& run, const char* path) {
+  dos::DosWriter w;
+  if (!w.create(path)) {
+    reportFailure(run, "Unable to create ", path, errno);
+    return 0;
+  }
+  int ok = run.workspace.splitDollar != nullptr ? writeSpd(run, w) : writeAdv(run, w);
+  int error = errno;
+  if (!w.release() && ok) {
+    ok = 0;
+    error = errno;
+  }
+  if (ok) return 1;
+  reportFailure(run, "Error writing ", path, error);
+  dos::deleteFile(path);
+  return 0;
+}
+
+uint8_t computeSummaryFlags(const CaseRecord& record) {
+  uint8_t flags = record.header.summaryFlags;
+  for (int i = 1; rowInUse(record, i); ++i) {
+    const YearRow& row = record.rows[i];
+    const YearRow& before = record.rows[i - 1];
+    int32_t next = rowInUse(record, i + 1) ? int32_t{record.rows[i + 1].deathBenefit} : 0;
+    if (row.premium != before.premium) flags |= kPremiumChanges;
+    if (row.deathBenefit != before.deathBenefit && row.deathBenefit == next) flags |= kDeathBenefitChanges;
+    if (row.withdrawal > 0) flags |= kHasWithdrawals;
+  }
+  return flags;
+}
+
+}  // namespace qvx::core

@@ -1,0 +1,259 @@
+// The case file writer byte for byte, the summary flags, the case file name
+// with the move-aside rule, and the writer's failures.
+#include "converters/core/case_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "converters/core/case_reader.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/faults.h"
+#include "tests/support/test_support.h"
+
+namespace qvx::core {
+namespace {
+
+class CaseFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos::initDrives();
+    run.workspace = CaseWorkspace{&record, &loans, &credits, nullptr};
+    run.workspace.clear();
+    std::memset(&spd, 0, sizeof spd);
+    run.out = open_memstream(&outText, &outSize);
+    dos::setClock(&clock);
+  }
+  void TearDown() override {
+    dos::setClock(nullptr);
+    dos::clearFaults();
+    std::fclose(run.out);
+    std::free(outText);
+  }
+  std::string output() {
+    std::fflush(run.out);
+    return std::string(outText, outSize);
+  }
+  void row(int i, int year, int32_t premium, int32_t withdrawal = 0, int32_t cash = 0, int32_t death = 0,
+           int32_t account = 0) {
+    YearRow& r = record.rows[i];
+    r.year = static_cast<int16_t>(year);
+    r.premium = premium;
+    r.withdrawal = withdrawal;
+    r.cashValue = cash;
+    r.deathBenefit = death;
+    r.accountValue = account;
+  }
+  std::string writeAndRead(const std::string& name = "C_AUTO_C.ADV") {
+    std::string path = dir.file(name);
+    EXPECT_EQ(writeCaseFile(run, path.c_str()), 1);
+    return dir.read(name);
+  }
+
+  test::TempDir dir;
+  dos::FakeClock clock;
+  ConverterRun run;
+  CaseRecord record;
+  YearArray loans, credits;
+  SplitDollarRecord spd;
+  char* outText = nullptr;
+  size_t outSize = 0;
+};
+
+TEST_F(CaseFileTest, HeaderOnlyWhenTheFirstRowIsNotInUse) {
+  copyLimited(record.header.planTitle, "SINGLE PREMIUM LIFE POLICY");
+  row(1, 2, 500);  // behind a row of year 0: never written
+  std::string bytes = writeAndRead();
+  ASSERT_EQ(bytes.size(), 160u);
+  EXPECT_EQ(bytes.substr(0, 26), "SINGLE PREMIUM LIFE POLICY");
+}
+
+TEST_F(CaseFileTest, RowsAreLittleEndianAndEmptyRowsAreSkipped) {
+  row(0, 1, 0x01020304, 0, -2, 100000, 7);
+  row(1, 2, 0);  // in use but all five amounts zero: skipped, the loop goes on
+  row(2, 3, 1200);
+  row(3, -1, 99);  // ends the table
+  row(4, 5, 99);
+  std::string bytes = writeAndRead();
+  ASSERT_EQ(bytes.size(), 160u + 2 * 22);
+  EXPECT_EQ(bytes.substr(160, 6), std::string("\x01\x00\x04\x03\x02\x01", 6));
+  EXPECT_EQ(bytes.substr(170, 4), std::string("\xfe\xff\xff\xff", 4));
+  EXPECT_EQ(bytes.substr(182, 2), std::string("\x03\x00", 2));
+}
+
+TEST_F(CaseFileTest, LoansAreAddedToWithdrawalsAndAppendedWithTheSeparator) {
+  for (int i = 0; i < 5; ++i) row(i, i + 1, 1000, 0, 10 * i, 50000);
+  loans.entry[4] = 1000;
+  loans.entry[50] = 7;  // beyond the rows in use: does not decide, but is written
+  std::string bytes = writeAndRead();
+  ASSERT_EQ(bytes.size(), 160u + 5 * 22 + 422);
+  CaseFileContents c;
+  std::string error;
+  ASSERT_TRUE(readCaseFile(bytes, "C_AUTO_C.ADV", c, error)) << error;
+  EXPECT_EQ(int32_t{c.rows[4].withdrawal}, 1000);
+  EXPECT_EQ(bytes.substr(270, 22), std::string(22, '\0'));
+  EXPECT_TRUE(c.hasLoans);
+  EXPECT_FALSE(c.hasCredits);
+  EXPECT_EQ(int32_t{c.loanByYear.entry[50]}, 7);
+  // The flags look at withdrawals before the loans are added.
+  EXPECT_EQ(c.header.summaryFlags & kHasWithdrawals, 0);
+}
+
+TEST_F(CaseFileTest, CreditsAloneStillWriteTheLoanArray) {
+  row(0, 1, 100);
+  row(1, 2, 100);
+  credits.entry[1] = 300;
+  std::string bytes = writeAndRead();
+  ASSERT_EQ(bytes.size(), 160u + 2 * 22 + 822);
+  EXPECT_EQ(bytes.substr(160 + 44 + 22, 400), std::string(400, '\0'));
+  CaseFileContents c;
+  std::string error;
+  ASSERT_TRUE(readCaseFile(bytes, "x.adv", c, error));
+  EXPECT_EQ(int32_t{c.creditByYear.entry[1]}, 300);
+
+  run.workspace.clear();
+  row(0, 1, 100);
+  loans.entry[3] = 5;  // index 3 is beyond n = 1
+  EXPECT_EQ(writeAndRead().size(), 160u + 22);
+}
+
+TEST_F(CaseFileTest, SummaryFlags) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<int32_t, 3>> rows;  // premium, withdrawal, death benefit
+    uint8_t flags;
+  } cases[] = {
+      {"level premium", {{100, 0, 5}, {100, 0, 5}, {100, 0, 5}}, 0},
+      {"premium changes from year 3", {{100, 0, 5}, {100, 0, 5}, {50, 0, 5}}, kPremiumChanges},
+      {"withdrawal in row 0 only", {{100, 9, 5}, {100, 0, 5}}, 0},
+      {"withdrawal later", {{100, 0, 5}, {100, 9, 5}}, kHasWithdrawals},
+      {"benefit changes for one year", {{1, 0, 5}, {1, 0, 6}, {1, 0, 5}}, 0},
+      {"benefit changes and stays", {{1, 0, 5}, {1, 0, 6}, {1, 0, 6}}, kDeathBenefitChanges},
+      {"change in the last row to non-zero", {{1, 0, 5}, {1, 0, 6}}, 0},
+      {"change in the last row to zero", {{1, 0, 5}, {1, 0, 0}}, kDeathBenefitChanges},
+  };
+  for (const Case& c : cases) {
+    run.workspace.clear();
+    for (size_t i = 0; i < c.rows.size(); ++i) row(static_cast<int>(i), static_cast<int>(i) + 1, c.rows[i][0], c.rows[i][1], 0, c.rows[i][2]);
+    EXPECT_EQ(computeSummaryFlags(record), c.flags) << c.what;
+  }
+  run.workspace.clear();
+  for (int i = 0; i < 100; ++i) row(i, i + 1, 1, 0, 0, i < 99 ? 5 : 0);
+  EXPECT_EQ(computeSummaryFlags(record), kDeathBenefitChanges) << "row 99 compares with an all-zero row 100";
+  record.header.summaryFlags = 0x80;
+  EXPECT_EQ(computeSummaryFlags(record) & 0x80, 0x80) << "starts from the byte already there";
+}
+
+TEST_F(CaseFileTest, SplitDollarFormCarriesTheHeaderAndEightyRowsAtMost) {
+  copyLimited(record.header.insuredName, "Jane Doe");
+  record.header.summaryFlags = 3;
+  spd.planKind = kExecutiveBonusPlan;
+  for (int i = 0; i < 80; ++i) spd.rows[i].year = static_cast<int16_t>(i + 1);
+  spd.rows[0].premium2 = 42;
+  run.workspace.splitDollar = &spd;
+  std::string bytes = writeAndRead("C_AUTO_C.SPD");
+  ASSERT_EQ(bytes.size(), 352u + 80 * 34);
+  EXPECT_EQ(bytes[0], 2);
+  EXPECT_EQ(bytes.substr(1, 191), std::string(191, '\0'));
+  EXPECT_EQ(std::memcmp(bytes.data() + 192, &record.header, 160), 0);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[192 + 80]), 3) << "no flags computed for this form";
+  CaseFileContents c;
+  std::string error;
+  ASSERT_TRUE(readCaseFile(bytes, "C_AUTO_C.SPD", c, error));
+  EXPECT_EQ(int32_t{c.splitRows[0].premium2}, 42);
+}
+
+TEST_F(CaseFileTest, CaseFileNameFollowsTheDestinationRule) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* source;
+    const char* found;
+    const char* expected;
+  } cases[] = {
+      {{"C:\\IN\\", "C:\\CASES\\"}, "C:\\IN\\WPUL0001", "WPUL0001", "C:\\CASES\\C_AUTO_C.ADV"},
+      {{"C:\\IN\\", "C:\\CASES"}, "C:\\IN\\WPUL0001", "WPUL0001", "C:\\C_AUTO_C.ADV"},
+      {{"C:\\IN\\"}, "C:\\IN\\WPUL0001", "WPUL0001", "C:\\IN\\C_AUTO_C.ADV"},
+      {{"/home/in", "/home/cases/"}, "/HOME/IN/WPUL0001", "WPUL0001", "/home/cases/C_AUTO_C.ADV"},
+      {{"A:"}, "A:WPUL0001", "WPUL0001", "A:C_AUTO_C.ADV"},
+      {{}, "WPUL0001", "WPUL0001", "C_AUTO_C.ADV"},
+  };
+  for (const Case& c : cases) {
+    run.args = c.args;
+    EXPECT_STREQ(caseFileName(run, c.source, c.found), c.expected);
+  }
+  run.workspace.splitDollar = &spd;
+  run.args = {"C:\\IN\\", "C:\\CASES\\"};
+  EXPECT_STREQ(caseFileName(run, "C:\\IN\\WPUL0001", "WPUL0001"), "C:\\CASES\\C_AUTO_C.SPD");
+}
+
+TEST_F(CaseFileTest, AnEarlierCaseFileIsMovedAsideToTheTimeInHex) {
+  dir.write("C_AUTO_C.ADV", "first");
+  dir.write("C_AUTO_C.SPD", "split");
+  dir.write("27B25A80.ADV", "taken");  // the case-blind match counts as taken
+  clock.hostSeconds = 666000000;
+  run.args = {"in", dir.path() + "/"};
+  test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
+  std::string expected = dir.file("C_AUTO_C.ADV");
+  EXPECT_EQ(caseFileName(run, "in/WPUL1", "WPUL1"), expected);
+  EXPECT_EQ(dir.read("27b25a81.ADV"), "first");
+  EXPECT_EQ(dir.read("27B25A80.ADV"), "taken");
+  EXPECT_FALSE(dir.exists("C_AUTO_C.ADV"));
+  EXPECT_EQ(dir.read("C_AUTO_C.SPD"), "split") << ".SPD moves only when an .SPD is written";
+}
+
+TEST_F(CaseFileTest, MoveAsideEndsWhenPermissionIsDeniedForAnotherReason) {
+  dir.write("C_AUTO_C.ADV", "first");
+  dos::planFault(dos::FaultOp::rename, 1, EACCES, true);
+  run.args = {"in", dir.path() + "/"};
+  test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
+  caseFileName(run, "in/WPUL1", "WPUL1");  // must return
+  dos::clearFaults();
+  row(0, 1, 5);
+  EXPECT_EQ(writeAndRead().size(), 182u) << "the create replaces the earlier file";
+}
+
+TEST_F(CaseFileTest, FailuresAreReportedAndLeaveNoFile) {
+  row(0, 1, 5);
+  std::string missing = dir.file("nodir/C_AUTO_C.ADV");
+  EXPECT_EQ(writeCaseFile(run, missing.c_str()), 0);
+  EXPECT_EQ(output(), "Unable to create " + missing + ".\nNo such file or directory\n");
+
+  dir.mkdir("C_AUTO_C.ADV");  // a directory where the file should be
+  EXPECT_EQ(writeCaseFile(run, dir.file("C_AUTO_C.ADV").c_str()), 0);
+  EXPECT_NE(output().find("Is a directory"), std::string::npos);
+  ::rmdir(dir.file("C_AUTO_C.ADV").c_str());
+
+  struct Case {
+    dos::FaultOp op;
+    int error;
+    const char* message;
+  } faults[] = {{dos::FaultOp::write, ENOSPC, "No space left on device"},
+                {dos::FaultOp::sync, EIO, "Input/output error"}};
+  for (const Case& f : faults) {
+    dos::planFault(f.op, 1, f.error);
+    std::string path = dir.file("C_AUTO_C.ADV");
+    size_t before = output().size();
+    EXPECT_EQ(writeCaseFile(run, path.c_str()), 0);
+    EXPECT_EQ(output().substr(before), "Error writing " + path + ".\n" + f.message + "\n");
+    EXPECT_FALSE(dir.exists("C_AUTO_C.ADV"));
+    dos::clearFaults();
+  }
+}
+
+TEST(CaseReader, RefusesSizesOfNeitherForm) {
+  CaseFileContents c;
+  std::string error;
+  for (size_t size : {0u, 159u, 161u, 160u + 101 * 22, 352u + 81 * 34 + 1}) {
+    EXPECT_FALSE(readCaseFile(std::string(size, '\0'), "C_AUTO_C.ADV", c, error)) << size;
+  }
+  // 556 bytes fit both forms: the extension decides.
+  ASSERT_TRUE(readCaseFile(std::string(556, '\0'), "c_auto_c.spd", c, error));
+  EXPECT_EQ(c.form, CaseFileContents::Form::spd);
+  EXPECT_EQ(c.splitRows.size(), 6u);
+  ASSERT_TRUE(readCaseFile(std::string(556, '\0'), "C_AUTO_C.ADV", c, error));
+  EXPECT_EQ(c.rows.size(), 18u);
+}
+
+}  // namespace
+}  // namespace qvx::core

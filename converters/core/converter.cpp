@@ -1,0 +1,169 @@
+// The converter driver; see converter.h.
+#include "converters/core/converter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+#include "converters/core/case_file.h"
+#include "platform/dos/attributes.h"
+#include "platform/dos/files.h"
+#include "platform/dos/find.h"
+#include "platform/dos/path_text.h"
+
+namespace qvx::core {
+namespace {
+
+// Not a code a parser returns: the case file could not be written, so the
+// print file stays exactly as it was (archive bit set) for the next run.
+constexpr int16_t kLeaveUnchanged = -1;
+
+void clearArchive(const std::string& path, const dos::FindData& found) {
+  dos::setAttributes(path.c_str(), static_cast<uint8_t>(found.attributes & ~dos::kAttrArchive));
+}
+
+bool allocateWorkspace(CaseWorkspace& ws) {
+  ws.record = static_cast<CaseRecord*>(dos::allocateZeroed(sizeof(CaseRecord)));
+  ws.loanByYear = static_cast<YearArray*>(dos::allocateZeroed(sizeof(YearArray)));
+  ws.creditByYear = static_cast<YearArray*>(dos::allocateZeroed(sizeof(YearArray)));
+  return ws.record != nullptr && ws.loanByYear != nullptr && ws.creditByYear != nullptr;
+}
+
+void freeWorkspace(CaseWorkspace& ws) {
+  std::free(ws.record);
+  std::free(ws.loanByYear);
+  std::free(ws.creditByYear);
+  ws = CaseWorkspace{};
+}
+
+// The search path's prefix: the source directory with a separator appended
+// unless it ends in one or in ":", in capitals as DOS programs wrote it.
+std::string searchPrefix(const std::string& source) {
+  std::string prefix = source;
+  if (!prefix.empty() && !dos::isPathSeparator(prefix.back()) && prefix.back() != ':')
+    prefix += dos::separatorFor(prefix.c_str());
+  for (char& c : prefix) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return prefix;
+}
+
+class Driver {
+ public:
+  Driver(const ConverterSettings& settings, ReportParser& parser, ConverterRun& run)
+      : settings_(settings), parser_(parser), run_(run) {}
+
+  // Returns the exit status.
+  int scan(const std::string& source) {
+    std::string prefix = searchPrefix(source);
+    for (const char* const* pattern = settings_.patterns; *pattern != nullptr; ++pattern) {
+      std::string searchPath = prefix + *pattern;
+      dos::DirectorySearch search;
+      dos::FindData found;
+      if (!search.findFirst(searchPath.c_str(), 0, found)) continue;
+      if (run_.workspace.record == nullptr) {
+        if (!allocateWorkspace(run_.workspace)) {
+          std::fputs("Insufficient memory to run converter\a\n", run_.out);
+          std::fflush(run_.out);
+          timedWait(100);
+          return 1;
+        }
+        file_ = std::make_unique<PrintFile>();
+      }
+      std::fputc('\n', run_.out);
+      do {
+        convertFile(prefix + found.name, found);
+      } while (search.findNext(found));
+    }
+    if (run_.waitAtEnd) {
+      std::fputs("\n\nPress any key to continue . . .\a", run_.out);
+      std::fflush(run_.out);
+      waitForKey();
+      std::fputs("\n\n", stderr);
+    }
+    return 0;
+  }
+
+ private:
+  void convertFile(const std::string& path, const dos::FindData& found) {
+    if (found.size == 0) {
+      dos::deleteFile(path.c_str());
+      return;
+    }
+    if (!(found.attributes & dos::kAttrArchive)) return;
+    PrintFile& file = *file_;
+    file.echo = run_.debugEcho ? run_.out : nullptr;
+    if (!file.file.open(path.c_str(), !settings_.binaryInput)) {
+      std::fprintf(run_.out, "Unable to open %s.\n%s\n\n\n", path.c_str(), std::strerror(errno));
+      return;
+    }
+    std::fprintf(run_.out, "Converting %s\n", path.c_str());
+    parser_.startFile();
+    int16_t result;
+    do {
+      run_.workspace.clear();
+      result = parser_.parseReport(run_, file);
+      actOn(result, path, found);
+      if (result >= kConverted && result <= kConvertedMore && !writeCase(path, found)) result = kLeaveUnchanged;
+    } while (result == kConvertedMore);
+    file.file.close();
+    if (result == kConverted) dos::deleteFile(path.c_str());
+    if (result == kConvertedKeep) clearArchive(path, found);
+    std::fputc('\n', run_.out);
+  }
+
+  // The messages and archive changes of the results that convert nothing.
+  void actOn(int16_t result, const std::string& path, const dos::FindData& found) {
+    switch (result) {
+      case kNotConverted:
+        std::fputs("Illustration can not be converted.\n", run_.out);
+        std::fputs("Call Quorvel Technologies for assistance:  1-800-555-0134\n", run_.out);
+        break;
+      case kNotRecognised:
+        std::fputs("Illustration can not be converted.\n", run_.out);
+        break;
+      case kNotConvertedQuiet:
+        break;
+      default:
+        return;  // converted, or a value outside the codes: nothing here
+    }
+    clearArchive(path, found);
+    run_.waitAtEnd = true;
+  }
+
+  bool writeCase(const std::string& path, const dos::FindData& found) {
+    const char* name = caseFileName(run_, path.c_str(), found.name.c_str());
+    return writeCaseFile(run_, name) == 1;
+  }
+
+  const ConverterSettings& settings_;
+  ReportParser& parser_;
+  ConverterRun& run_;
+  std::unique_ptr<PrintFile> file_;
+};
+
+}  // namespace
+
+int runConverter(const ConverterSettings& settings, ReportParser& parser, int argc, char** argv, FILE* out) {
+  ConverterRun run;
+  run.out = out;
+  for (int i = 1; i < argc; ++i) {
+    if (strcasecmp(argv[i], "/VER") == 0) {
+      std::fprintf(out, "%s\n%s\n%s\n\n", settings.banner, settings.notice[0], settings.notice[1]);
+    } else if (strcasecmp(argv[i], "/DEBUG") == 0) {
+      std::fputs("Debugging enabled\n", out);
+      run.debugEcho = true;
+    } else {
+      run.args.push_back(argv[i]);
+    }
+  }
+  Driver driver(settings, parser, run);
+  int status = driver.scan(run.args.empty() ? std::string() : run.args[0]);
+  std::fflush(out);
+  freeWorkspace(run.workspace);
+  return status;
+}
+
+}  // namespace qvx::core
