@@ -224,6 +224,8 @@ std::string binPath(const std::string& name) {
   return std::string(bin != nullptr ? bin : "build/bin") + "/" + name;
 }
 
+std::string testBinPath(const std::string& name) { return binPath("../test-bin/" + name); }
+
 std::string sourcePath(const std::string& relative) {
   const char* src = std::getenv("QVX_SOURCE");
   return std::string(src != nullptr ? src : ".") + "/" + relative;

@@ -81,6 +81,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
 
 // A program of the package, from the build's bin directory (QVX_BIN).
 std::string binPath(const std::string& name);
+// A helper program of the test suite (built into the build's test-bin).
+std::string testBinPath(const std::string& name);
 // A file of the source tree (QVX_SOURCE), such as "examples/...".
 std::string sourcePath(const std::string& relative);
 

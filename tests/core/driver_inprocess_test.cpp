@@ -1,0 +1,80 @@
+// The driver in process, where faults can be planned: no memory, a print
+// file that cannot be opened, and the keypress at the end.
+#include <gtest/gtest.h>
+
+#include "converters/core/converter.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/console_keys.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/faults.h"
+#include "tests/core/script_parser.h"
+#include "tests/support/test_support.h"
+
+namespace qvx::test {
+namespace {
+
+class DriverInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos::initDrives();
+    dos::setClock(&clock);
+    dos::setKeys(&keys);
+  }
+  void TearDown() override {
+    dos::clearFaults();
+    dos::setClock(nullptr);
+    dos::setKeys(nullptr);
+  }
+  int convert(std::vector<std::string> args) {
+    char program[] = "testconv";
+    std::vector<char*> argv{program};
+    for (std::string& a : args) argv.push_back(a.data());
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    int status = core::runConverter(kScriptSettings, parser, static_cast<int>(argv.size()), argv.data(), out);
+    std::fclose(out);
+    output.assign(text, size);
+    std::free(text);
+    return status;
+  }
+  TempDir dir;
+  dos::FakeClock clock;
+  dos::FakeKeys keys;
+  ScriptParser parser;
+  std::string output;
+};
+
+TEST_F(DriverInProcess, NoMemoryForTheWorkspaceEndsTheRun) {
+  dir.write("WPUL0001", "RESULT 1\n");
+  dos::planFault(dos::FaultOp::allocate, 2, ENOMEM);
+  EXPECT_EQ(convert({dir.path()}), 1);
+  EXPECT_EQ(output, "Insufficient memory to run converter\a\n");
+  EXPECT_TRUE(dir.exists("WPUL0001"));
+  EXPECT_EQ(parser.filesStarted, 0);
+}
+
+TEST_F(DriverInProcess, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
+  dir.write("WPUL0001", "RESULT 1\n");
+  dir.write("WPUL0002", "RESULT 1\n");
+  dos::planFault(dos::FaultOp::open, 1, EACCES);
+  EXPECT_EQ(convert({dir.path()}), 0);
+  std::string prefix = dir.path() + "/";
+  for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(output, "\nUnable to open " + prefix + "WPUL0001.\nPermission denied\n\n\nConverting " + prefix +
+                        "WPUL0002\n\n");
+  EXPECT_TRUE(dir.exists("WPUL0001"));
+  EXPECT_FALSE(dir.exists("WPUL0002"));
+  EXPECT_EQ(keys.reads, 0);
+}
+
+TEST_F(DriverInProcess, EveryFileStartsTheParserAfreshAndTheEndWaitsForOneKey) {
+  dir.write("WPUL0001", "RESULT 3\nRESULT 1\n");
+  dir.write("WPSP0001", "RESULT 4\n");
+  EXPECT_EQ(convert({dir.path(), dir.path() + "/"}), 0);
+  EXPECT_EQ(parser.filesStarted, 2);
+  EXPECT_EQ(keys.reads, 1);
+}
+
+}  // namespace
+}  // namespace qvx::test
