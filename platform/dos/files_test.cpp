@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/dos/drives.h"
 #include "platform/dos/faults.h"
 #include "tests/support/test_support.h"
@@ -110,7 +112,9 @@ TEST(Faults, NthCallOnceOrFromThenOn) {
   EXPECT_EQ(errno, ENOSPC);
   clearFaults();
   EXPECT_FALSE(faultNow(FaultOp::write));
-  EXPECT_NE(allocateZeroed(16), nullptr);  // leaked on purpose, as the programs keep it
+  void* block = allocateZeroed(16);
+  EXPECT_NE(block, nullptr);
+  std::free(block);
 }
 
 }  // namespace
