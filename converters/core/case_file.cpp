@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/attributes.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/files.h"
 #include "platform/dos/path_text.h"
@@ -93,7 +94,11 @@ const char* caseFileName(ConverterRun& run, const char* sourcePath, const char* 
   std::string base = run.args.size() >= 2 ? run.args[1] + foundName : std::string(sourcePath);
   std::string dir = directoryPart(base);
   run.caseFilePath = dir + "C_AUTO_C" + extension;
-  if (dos::pathExists(run.caseFilePath.c_str())) moveAside(run.caseFilePath, dir, extension);
+  // Only an earlier case file is moved; a directory of that name stays where
+  // it is, and the create then reports it.
+  uint8_t attributes = 0;
+  if (dos::getAttributes(run.caseFilePath.c_str(), attributes) && !(attributes & dos::kAttrDirectory))
+    moveAside(run.caseFilePath, dir, extension);
   return run.caseFilePath.c_str();
 }
 

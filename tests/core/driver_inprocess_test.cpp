@@ -68,6 +68,16 @@ TEST_F(DriverInProcess, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(keys.reads, 0);
 }
 
+TEST_F(DriverInProcess, ThePrintFileGoesOnlyOnceItsCaseFileIsOnDisk) {
+  dir.write("WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
+  dos::planFault(dos::FaultOp::sync, 1, EIO);
+  EXPECT_EQ(convert({dir.path(), dir.path() + "/"}), 0);
+  EXPECT_NE(output.find("Error writing " + dir.path() + "/C_AUTO_C.ADV.\nInput/output error\n"), std::string::npos)
+      << output;
+  EXPECT_TRUE(dir.exists("WPUL0001"));
+  EXPECT_FALSE(dir.exists("C_AUTO_C.ADV"));
+}
+
 TEST_F(DriverInProcess, EveryFileStartsTheParserAfreshAndTheEndWaitsForOneKey) {
   dir.write("WPUL0001", "RESULT 3\nRESULT 1\n");
   dir.write("WPSP0001", "RESULT 4\n");

@@ -198,6 +198,14 @@ TEST_F(DriverTest, AFailedWriteKeepsThePrintFileForTheNextRun) {
                              ".\nNo such file or directory\n\n");
   EXPECT_EQ(missing.err, "") << "a write failure does not ask for a key";
 
+  root.mkdir("cases/C_AUTO_C.ADV");  // a directory where the case file should be
+  RunResult blocked = convert({root.file("in"), root.file("cases") + "/"});
+  EXPECT_NE(blocked.out.find("Unable to create " + root.file("cases") + "/C_AUTO_C.ADV.\nIs a directory\n"),
+            std::string::npos)
+      << blocked.out;
+  ::rmdir(root.file("cases/C_AUTO_C.ADV").c_str());
+  EXPECT_TRUE(archived("in/WPUL0001"));
+
   RunOptions small;
   small.fileSizeLimit = 200;  // the header fits, the rows do not
   RunResult full = convert({root.file("in"), root.file("cases") + "/"}, small);
