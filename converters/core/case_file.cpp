@@ -30,14 +30,21 @@ std::string directoryPart(const std::string& base) {
 // Renames the earlier case file to the current time in hexadecimal, counting
 // up past names that are taken. DOS says "Permission denied" for a taken
 // name; the host can say it for other reasons too, so the count moves on only
-// while the candidate really exists, and the loop always ends.
-void moveAside(const std::string& path, const std::string& dir, const char* extension) {
+// while the candidate really exists, and the loop always ends. The run
+// remembers where it got to: every name from the time up to there was taken
+// by this run, so a thousand cases in one second cost one probe each, not a
+// thousand.
+void moveAside(ConverterRun& run, const std::string& path, const std::string& dir, const char* extension) {
   uint64_t count = static_cast<uint64_t>(dos::packageTime());
+  if (count < run.nextAsideCount) count = run.nextAsideCount;
   for (;;) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "%" PRIx64, count);
     std::string candidate = dir + hex + extension;
-    if (dos::renameFile(path.c_str(), candidate.c_str())) return;
+    if (dos::renameFile(path.c_str(), candidate.c_str())) {
+      run.nextAsideCount = count + 1;
+      return;
+    }
     if (errno != EACCES || !dos::pathExists(candidate.c_str())) return;  // the create replaces it
     ++count;
   }
@@ -98,7 +105,7 @@ const char* caseFileName(ConverterRun& run, const char* sourcePath, const char* 
   // it is, and the create then reports it.
   uint8_t attributes = 0;
   if (dos::getAttributes(run.caseFilePath.c_str(), attributes) && !(attributes & dos::kAttrDirectory))
-    moveAside(run.caseFilePath, dir, extension);
+    moveAside(run, run.caseFilePath, dir, extension);
   return run.caseFilePath.c_str();
 }
 

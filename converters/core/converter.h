@@ -37,7 +37,8 @@ struct ConverterRun {
   // source directory, [1] the destination directory.
   std::vector<std::string> args;
   bool waitAtEnd = false;
-  std::string caseFilePath;  // what caseFileName returned last
+  std::string caseFilePath;     // what caseFileName returned last
+  uint64_t nextAsideCount = 0;  // where moving aside goes on counting
 };
 
 // Parser result codes.

@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/path_text.h"
@@ -67,13 +68,32 @@ std::string joinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// Case-blind matches found before: programs name the same directories over
+// and over in capitals, and a readdir per component per call is what made a
+// run of a thousand files slow. Each hit is checked again (the exact name
+// still absent, the stored one still present), so a stale entry is never used.
+std::unordered_map<std::string, std::string>& blindMatches() {
+  static std::unordered_map<std::string, std::string> cache;
+  return cache;
+}
+
 // The stored spelling of `name` in host directory `dir`: exact first, then the
 // case-blind match that sorts first (so the choice does not depend on readdir).
 bool matchComponent(const std::string& dir, const std::string& name, std::string& stored) {
   struct stat st;
-  if (lstat(joinHost(dir, name).c_str(), &st) == 0) {
+  std::string exact = joinHost(dir, name);
+  if (lstat(exact.c_str(), &st) == 0) {
     stored = name;
     return true;
+  }
+  auto& cache = blindMatches();
+  auto hit = cache.find(exact);
+  if (hit != cache.end()) {
+    if (lstat(joinHost(dir, hit->second).c_str(), &st) == 0) {
+      stored = hit->second;
+      return true;
+    }
+    cache.erase(hit);
   }
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return false;
@@ -84,6 +104,10 @@ bool matchComponent(const std::string& dir, const std::string& name, std::string
     found = true;
   }
   closedir(d);
+  if (found) {
+    if (cache.size() > 512) cache.clear();
+    cache[exact] = stored;
+  }
   return found;
 }
 
