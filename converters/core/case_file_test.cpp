@@ -202,6 +202,21 @@ TEST_F(CaseFileTest, AnEarlierCaseFileIsMovedAsideToTheTimeInHex) {
   EXPECT_EQ(dir.read("C_AUTO_C.SPD"), "split") << ".SPD moves only when an .SPD is written";
 }
 
+TEST_F(CaseFileTest, CasesWrittenWithinOneSecondGetConsecutiveNames) {
+  clock.hostSeconds = 0x10;
+  run.args = {"in", dir.path() + "/"};
+  test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
+  for (int i = 0; i < 4; ++i) {
+    dir.write("C_AUTO_C.ADV", std::to_string(i));
+    caseFileName(run, "in/WPUL1", "WPUL1");
+  }
+  EXPECT_EQ(dir.read("10.ADV") + dir.read("11.ADV") + dir.read("12.ADV") + dir.read("13.ADV"), "0123");
+  clock.hostSeconds = 0x20;  // a later second starts from its own count
+  dir.write("C_AUTO_C.ADV", "4");
+  caseFileName(run, "in/WPUL1", "WPUL1");
+  EXPECT_EQ(dir.read("20.ADV"), "4");
+}
+
 TEST_F(CaseFileTest, MoveAsideEndsWhenPermissionIsDeniedForAnotherReason) {
   dir.write("C_AUTO_C.ADV", "first");
   dos::planFault(dos::FaultOp::rename, 1, EACCES, true);
