@@ -78,6 +78,9 @@ const char* afterLabel(const char* text, const char* label) {
 // The first character of the second insured's name, or nullptr. `p` is just
 // after the names label: the second name stands two lines below the label's
 // line (the line between holds the first insured's details), indented.
+// The search for the label line's end starts one character after p, as
+// these reports have always been read: when nothing follows the label on
+// its line, that passes the label's own LF and looks one line further down.
 const char* secondNameStart(const char* p) {
   if (*p == '\0') return nullptr;
   const char* labelEnd = std::strchr(p + 1, '\n');
