@@ -33,6 +33,8 @@ class ZephParser : public core::ReportParser {
   int16_t parseZephReport(core::ConverterRun& run, core::PrintFile& file);
 
   const core::SplitDollarRecord& splitDollarRecord() const { return splitRecord_; }
+  // The layout of the table being read, or -1 before a heading was found.
+  int16_t layoutNumber() const { return layoutNumber_; }
 
  private:
   bool findPreparedBy(core::CaseHeader& header);
