@@ -1,6 +1,7 @@
 // Drive table and DOS path resolution; see drives.h.
 #include "platform/dos/drives.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -68,47 +69,96 @@ std::string joinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// Case-blind matches found before: programs name the same directories over
-// and over in capitals, and a readdir per component per call is what made a
-// run of a thousand files slow. Each hit is checked again (the exact name
-// still absent, the stored one still present), so a stale entry is never used.
-std::unordered_map<std::string, std::string>& blindMatches() {
-  static std::unordered_map<std::string, std::string> cache;
-  return cache;
+// The names of the directories that paths were matched in, folded to lower
+// case. Programs name the same directories over and over in capitals, and
+// every file they create is a name that does not exist yet: without the index
+// each such lookup read the whole directory, which made a run over a thousand
+// files in one directory quadratic. An index is used only while the
+// directory's inode and modification time are what they were when it was
+// read; this process's own creates, renames and deletes update it in place
+// (see noteCreated and noteRemoved).
+struct DirIndex {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime {};
+  // Folded name -> its spellings in the directory, sorted: a case-blind match
+  // takes the first.
+  std::unordered_map<std::string, std::vector<std::string>> names;
+};
+
+std::unordered_map<std::string, DirIndex>& indexes() {
+  static std::unordered_map<std::string, DirIndex> all;
+  return all;
+}
+
+std::string fold(const std::string& name) {
+  std::string f = name;
+  for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return f;
+}
+
+bool sameStamp(const struct stat& st, const DirIndex& ix) {
+  return st.st_dev == ix.dev && st.st_ino == ix.ino && st.st_mtim.tv_sec == ix.mtime.tv_sec &&
+         st.st_mtim.tv_nsec == ix.mtime.tv_nsec;
+}
+
+void addName(DirIndex& ix, const std::string& name) {
+  std::vector<std::string>& spellings = ix.names[fold(name)];
+  auto at = std::lower_bound(spellings.begin(), spellings.end(), name);
+  if (at == spellings.end() || *at != name) spellings.insert(at, name);
+}
+
+DirIndex* indexFor(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  auto& all = indexes();
+  auto it = all.find(dir);
+  if (it != all.end() && sameStamp(st, it->second)) return &it->second;
+  if (all.size() >= 64) all.clear();
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return nullptr;
+  DirIndex& ix = all[dir];
+  ix = DirIndex{};
+  ix.dev = st.st_dev;
+  ix.ino = st.st_ino;
+  ix.mtime = st.st_mtim;
+  while (struct dirent* e = readdir(d)) addName(ix, e->d_name);
+  closedir(d);
+  return &ix;
 }
 
 // The stored spelling of `name` in host directory `dir`: exact first, then the
 // case-blind match that sorts first (so the choice does not depend on readdir).
 bool matchComponent(const std::string& dir, const std::string& name, std::string& stored) {
   struct stat st;
-  std::string exact = joinHost(dir, name);
-  if (lstat(exact.c_str(), &st) == 0) {
+  if (lstat(joinHost(dir, name).c_str(), &st) == 0) {
     stored = name;
     return true;
   }
-  auto& cache = blindMatches();
-  auto hit = cache.find(exact);
-  if (hit != cache.end()) {
-    if (lstat(joinHost(dir, hit->second).c_str(), &st) == 0) {
-      stored = hit->second;
-      return true;
-    }
-    cache.erase(hit);
+  DirIndex* ix = indexFor(dir);
+  if (ix == nullptr) return false;
+  auto hit = ix->names.find(fold(name));
+  if (hit == ix->names.end()) return false;
+  stored = hit->second.front();
+  return true;
+}
+
+// After a change of our own: the index follows it and takes the directory's
+// new time, so the change does not cost a fresh read.
+DirIndex* indexAfterChange(const std::string& hostPath, std::string& name) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return nullptr;
+  std::string dir = slash == 0 ? "/" : hostPath.substr(0, slash);
+  name = hostPath.substr(slash + 1);
+  auto it = indexes().find(dir);
+  if (it == indexes().end()) return nullptr;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) {
+    indexes().erase(it);
+    return nullptr;
   }
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return false;
-  bool found = false;
-  while (struct dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
-    if (!found || std::strcmp(e->d_name, stored.c_str()) < 0) stored = e->d_name;
-    found = true;
-  }
-  closedir(d);
-  if (found) {
-    if (cache.size() > 512) cache.clear();
-    cache[exact] = stored;
-  }
-  return found;
+  it->second.mtime = st.st_mtim;
+  return &it->second;
 }
 
 // Splits a DOS path into its drive and absolute components ("." and ".."
@@ -276,6 +326,22 @@ bool changeDirectory(const char* dosPath) {
   if (drive == s.current && chdir(host.c_str()) != 0) return false;
   s.cwd[drive] = comps;
   return true;
+}
+
+void noteCreated(const std::string& hostPath) {
+  std::string name;
+  if (DirIndex* ix = indexAfterChange(hostPath, name)) addName(*ix, name);
+}
+
+void noteRemoved(const std::string& hostPath) {
+  std::string name;
+  DirIndex* ix = indexAfterChange(hostPath, name);
+  if (ix == nullptr) return;
+  auto it = ix->names.find(fold(name));
+  if (it == ix->names.end()) return;
+  std::vector<std::string>& spellings = it->second;
+  spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
+  if (spellings.empty()) ix->names.erase(it);
 }
 
 bool resolvePath(const char* dosPath, std::string& hostPath) {

@@ -46,6 +46,11 @@ bool changeDirectory(const char* dosPath);
 // drive; a path that does not exist still resolves, keeping the given case.
 bool resolvePath(const char* dosPath, std::string& hostPath);
 
+// The file services tell the resolver about names they create and remove on
+// the host, so its directory index stays right without reading again.
+void noteCreated(const std::string& hostPath);
+void noteRemoved(const std::string& hostPath);
+
 // The drive named by a path ("X:" prefix), or the current drive.
 int driveOfPath(const char* dosPath);
 

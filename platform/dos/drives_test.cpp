@@ -1,8 +1,12 @@
 // Drive mapping, current directories and case-blind path resolution.
 #include "platform/dos/drives.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/dos/files.h"
 
 #include "tests/support/test_support.h"
 
@@ -91,6 +95,36 @@ TEST_F(DrivesTest, ChangingDriveAndDirectoryMovesTheHostWorkingDirectory) {
   EXPECT_EQ(errno, ENOTDIR);
   EXPECT_FALSE(changeDirectory("C:\\NOWHERE"));
   EXPECT_FALSE(setCurrentDrive(7));
+}
+
+TEST_F(DrivesTest, NamesMadeOrRemovedSinceALookupAreSeen) {
+  ScopedEnv env("QVXMOUNT", mounts.c_str());
+  initDrives();
+  std::string host;
+  ASSERT_TRUE(resolvePath("C:\\WORK\\NEW.TXT", host));
+  EXPECT_EQ(host, tree.file("c/Work/NEW.TXT"));
+
+  // Another program makes the file in other letters: the directory's time moves.
+  tree.write("c/Work/new.txt", "");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, tree.file("c/Work").c_str(), times, 0), 0);
+  ASSERT_TRUE(resolvePath("C:\\WORK\\NEW.TXT", host));
+  EXPECT_EQ(host, tree.file("c/Work/new.txt"));
+
+  // Our own changes keep the index right without the time telling.
+  ASSERT_TRUE(renameFile("C:\\WORK\\NEW.TXT", "C:\\WORK\\Moved.txt"));
+  ASSERT_TRUE(resolvePath("C:\\WORK\\MOVED.TXT", host));
+  EXPECT_EQ(host, tree.file("c/Work/Moved.txt"));
+  ASSERT_TRUE(resolvePath("C:\\WORK\\NEW.TXT", host));
+  EXPECT_EQ(host, tree.file("c/Work/NEW.TXT"));
+  ASSERT_TRUE(deleteFile("C:\\WORK\\MOVED.TXT"));
+  ASSERT_TRUE(resolvePath("C:\\WORK\\MOVED.TXT", host));
+  EXPECT_EQ(host, tree.file("c/Work/MOVED.TXT"));
+  DosWriter w;
+  ASSERT_TRUE(w.create("C:\\WORK\\Made.adv"));
+  ASSERT_TRUE(w.release());
+  ASSERT_TRUE(resolvePath("C:\\WORK\\MADE.ADV", host));
+  EXPECT_EQ(host, tree.file("c/Work/Made.adv"));
 }
 
 TEST_F(DrivesTest, DefaultMountIsTheHostRootOnC) {

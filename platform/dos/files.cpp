@@ -133,7 +133,9 @@ bool DosWriter::create(const char* dosPath) {
   fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   hostPath_ = host;
   used_ = 0;
-  return fd_ >= 0;
+  if (fd_ < 0) return false;
+  noteCreated(host);
+  return true;
 }
 
 bool DosWriter::flush() {
@@ -209,7 +211,9 @@ bool deleteFile(const char* dosPath) {
   std::string host;
   if (!resolveOrFail(dosPath, host)) return false;
   if (faultNow(FaultOp::remove)) return false;
-  return ::unlink(host.c_str()) == 0;
+  if (::unlink(host.c_str()) != 0) return false;
+  noteRemoved(host);
+  return true;
 }
 
 bool renameFile(const char* fromDosPath, const char* toDosPath) {
@@ -221,7 +225,11 @@ bool renameFile(const char* fromDosPath, const char* toDosPath) {
     errno = EACCES;
     return false;
   }
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    noteRemoved(from);
+    noteCreated(to);
+    return true;
+  }
   if (errno == EEXIST) {
     errno = EACCES;
     return false;
@@ -232,7 +240,10 @@ bool renameFile(const char* fromDosPath, const char* toDosPath) {
     if (errno == EEXIST) errno = EACCES;
     return false;
   }
-  return ::unlink(from.c_str()) == 0;
+  noteCreated(to);
+  if (::unlink(from.c_str()) != 0) return false;
+  noteRemoved(from);
+  return true;
 }
 
 bool pathExists(const char* dosPath) {
