@@ -1,0 +1,80 @@
+// Shows the video page on an ANSI terminal. Pure: it keeps the last frame it
+// produced and turns the next page into the bytes that bring the terminal from
+// one to the other, so the bytes can be checked without a terminal.
+//
+// - Only the cells that changed since the last frame are sent; the first
+//   frame, and the first after invalidate(), clears and sends every cell.
+// - Colours: foreground and background from the attribute's nibbles in the 16
+//   ANSI colours, intensity as the bright foreground, blink as the bright
+//   background (as the PC shows it with blinking turned off).
+// - Monochrome (the initial video mode says so: NO_COLOR or TERM=dumb): the
+//   attribute is read as a monochrome adapter reads it and shown without
+//   colour: reverse for a black-on-white attribute, underline for foreground
+//   1, bold for intensity, nothing for black on black.
+// - Characters are code page 437, sent as UTF-8.
+// - The cursor is hidden for the shapes the PC hides (shapeHidden) and when it
+//   is off the screen; otherwise it blinks as a block, or as an underline for
+//   a shape of at most two scan lines (the BIOS's own 0x0607 and 0x0B0C).
+// The frame draws at the terminal's top left; autowrap must be off (the
+// enter sequence turns it off) so the last cell of a row never scrolls.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/bios/video.h"
+
+namespace qvx::bios {
+
+// Bytes for a terminal, collected so each frame goes out in one write.
+struct Output {
+  static constexpr size_t kCapacity = 48 * 1024;  // a full frame of worst cells fits
+  char data[kCapacity];
+  size_t size = 0;
+  bool full = false;  // something did not fit and was left out
+
+  void clear() {
+    size = 0;
+    full = false;
+  }
+  void append(const char* bytes, size_t n);
+  void append(const char* text);
+};
+
+// Taking and handing back the terminal: the alternate screen with autowrap
+// off, and the terminal's own state (attributes, cursor, main screen).
+inline constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l";
+inline constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1049l";
+
+class Renderer {
+ public:
+  explicit Renderer(bool monochrome = false) : monochrome_(monochrome) {}
+
+  // The next frame redraws everything (the terminal's contents are unknown).
+  void invalidate() { valid_ = false; }
+  // Appends the bytes that make the terminal show `page`.
+  void frame(const VideoPage& page, Output& out);
+  // The terminal's normal mode for a child program: plain attributes,
+  // autowrap on, the cursor shown where the page has it; the last frame stays.
+  void release(const VideoPage& page, Output& out);
+  // A clear message for a terminal too small for the page.
+  void tooSmall(int rows, int columns, Output& out);
+
+ private:
+  int penFor(uint8_t attribute) const;
+  void setPen(uint8_t attribute, Output& out);
+  void moveTo(int row, int column, Output& out);
+  void drawCell(int row, int column, Cell cell, Output& out);
+  void placeCursor(const VideoPage& page, Output& out);
+
+  bool monochrome_;
+  bool valid_ = false;
+  VideoPage shown_;
+  // What the terminal is known to have; -1 when unknown.
+  int pen_ = -1;
+  int row_ = -1;
+  int column_ = -1;
+  int cursorVisible_ = -1;
+  int cursorStyle_ = -1;
+};
+
+}  // namespace qvx::bios

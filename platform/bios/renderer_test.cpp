@@ -1,0 +1,265 @@
+// The renderer: the bytes of a diff, checked against a full redraw replayed
+// into a small terminal, colours, monochrome attributes, the cursor.
+#include "platform/bios/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/bios/ansi_replayer.h"
+#include "platform/bios/cp437.h"
+
+namespace qvx::bios {
+namespace {
+
+using test::AnsiReplayer;
+
+std::string render(Renderer& r, const VideoPage& page) {
+  Output out;
+  r.frame(page, out);
+  EXPECT_FALSE(out.full);
+  return std::string(out.data, out.size);
+}
+
+VideoPage blankPage(uint16_t shape = 0x2000) {
+  VideoPage page;
+  page.cursorShape = shape;
+  return page;
+}
+
+TEST(RendererTest, SendsOnlyWhatChanged) {
+  Renderer r;
+  VideoPage page = blankPage();
+  std::string first = render(r, page);
+  EXPECT_EQ(first.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(render(r, page), "") << "an unchanged page sends nothing";
+
+  page.cells[5][10] = Cell{'A', 0x1B};
+  EXPECT_EQ(render(r, page), "\x1b[6;11H\x1b[96;44mA");
+
+  // A row: one move, one pen, the characters; the last column needs no wrap.
+  for (Cell& c : page.cells[2]) c = Cell{'X', 0x70};
+  EXPECT_EQ(render(r, page), "\x1b[3;1H\x1b[30;47m" + std::string(80, 'X'));
+
+  // Two separate runs on one row: a move for each, the pen kept.
+  page.cells[2][3].character = 'a';
+  page.cells[2][4].character = 'b';
+  page.cells[2][70].character = 'c';
+  EXPECT_EQ(render(r, page), "\x1b[3;4Hab\x1b[3;71Hc");
+
+  // The cursor: moved there and shown, then only moved.
+  page.cursorShape = 0x0607;
+  page.cursorRow = 9;
+  page.cursorColumn = 33;
+  EXPECT_EQ(render(r, page), "\x1b[10;34H\x1b[3 q\x1b[?25h");
+  page.cursorColumn = 34;
+  EXPECT_EQ(render(r, page), "\x1b[10;35H");
+  page.cursorShape = 0x0FA0;
+  EXPECT_EQ(render(r, page), "\x1b[?25l");
+}
+
+TEST(RendererTest, AWholeNewScreenIsEveryCellOnceInRowOrder) {
+  Renderer r;
+  VideoPage page = blankPage();
+  render(r, page);
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) page.cells[row][col] = Cell{0xB1, 0x1B};
+  }
+  std::string bytes = render(r, page);
+  std::string expected = "\x1b[1;1H\x1b[96;44m";
+  for (int row = 0; row < kRows; ++row) {
+    if (row > 0) expected += "\x1b[" + std::to_string(row + 1) + ";1H";
+    for (int col = 0; col < kColumns; ++col) expected += "\xe2\x96\x92";  // U+2592
+  }
+  EXPECT_EQ(bytes, expected);
+}
+
+TEST(RendererTest, TheWorstFrameFitsTheOutputBuffer) {
+  Renderer r;
+  VideoPage page = blankPage(0x0105);
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      page.cells[row][col] = Cell{0xDB, static_cast<uint8_t>((row * kColumns + col) % 2 ? 0xFF : 0x88)};
+    }
+  }
+  page.cursorRow = 24;
+  page.cursorColumn = 79;
+  Output out;
+  r.frame(page, out);
+  EXPECT_FALSE(out.full);
+  AnsiReplayer t;
+  t.replay(out.data, out.size);
+  EXPECT_EQ(t.unknown, 0);
+  EXPECT_EQ(t.cells[24][79].codePoint, 0x2588u);
+  EXPECT_EQ(t.cells[24][79].back, 107);
+}
+
+// Random changes on top of random changes: the diffs replayed one after the
+// other must leave the terminal exactly as one full redraw of the last page.
+void checkAgainstFullRedraw(bool monochrome, unsigned seed) {
+  std::mt19937 rng(seed);
+  Renderer diff(monochrome);
+  AnsiReplayer incremental;
+  VideoPage page;
+  const uint16_t shapes[] = {0x0607, 0x0105, 0x0C0D, 0x0309, 0x0FA0, 0x2800, 0x0007};
+  for (int step = 0; step < 200; ++step) {
+    int changes = static_cast<int>(rng() % (step % 10 == 0 ? 2000 : 40));
+    for (int i = 0; i < changes; ++i) {
+      Cell& c = page.cells[rng() % kRows][rng() % kColumns];
+      c.character = static_cast<uint8_t>(rng() % 256);
+      if (rng() % 3 == 0) c.attribute = static_cast<uint8_t>(rng() % 256);
+    }
+    if (rng() % 4 == 0) {
+      page.cursorRow = static_cast<uint8_t>(rng() % 27);  // now and then off the screen
+      page.cursorColumn = static_cast<uint8_t>(rng() % 81);
+      page.cursorShape = shapes[rng() % 7];
+    }
+    Output out;
+    diff.frame(page, out);
+    ASSERT_FALSE(out.full);
+    incremental.replay(out.data, out.size);
+
+    Renderer fresh(monochrome);
+    AnsiReplayer whole;
+    Output all;
+    fresh.frame(page, all);
+    whole.replay(all.data, all.size);
+    ASSERT_TRUE(incremental.sameScreen(whole)) << "seed " << seed << " step " << step;
+    ASSERT_EQ(incremental.unknown, 0);
+  }
+}
+
+TEST(RendererTest, DiffsMatchAFullRedrawInColour) { checkAgainstFullRedraw(false, 1234); }
+TEST(RendererTest, DiffsMatchAFullRedrawInMonochrome) { checkAgainstFullRedraw(true, 99); }
+
+TEST(RendererTest, ColoursFollowTheAttributeNibbles) {
+  struct Case {
+    uint8_t attribute;
+    int fore, back;
+  } cases[] = {
+      {0x1B, 96, 44},   // light cyan on blue: the menu's colour scheme
+      {0x31, 34, 46},   // blue on cyan: its bar
+      {0x07, 37, 40},   // light grey on black
+      {0x4E, 93, 41},   // yellow on red
+      {0x8F, 97, 100},  // blink shows as a bright background
+      {0xF0, 30, 107},
+      {0x26, 33, 42},   // brown (dark yellow) on green
+  };
+  for (const Case& c : cases) {
+    Renderer r;
+    VideoPage page = blankPage();
+    page.cells[0][0] = Cell{'x', c.attribute};
+    AnsiReplayer t;
+    t.replay(render(r, page));
+    EXPECT_EQ(t.cells[0][0].fore, c.fore) << int(c.attribute);
+    EXPECT_EQ(t.cells[0][0].back, c.back) << int(c.attribute);
+  }
+}
+
+TEST(RendererTest, MonochromeReadsAttributesAsTheMonochromeAdapter) {
+  struct Case {
+    uint8_t attribute;
+    bool bold, underline, reverse, shown;
+  } cases[] = {
+      {0x07, false, false, false, true}, {0x0F, true, false, false, true},  {0x70, false, false, true, true},
+      {0x01, false, true, false, true},  {0x09, true, true, false, true},   {0x00, false, false, false, false},
+      {0x1B, true, false, false, true},  {0x31, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    Renderer r(true);
+    VideoPage page = blankPage();
+    page.cells[3][4] = Cell{'M', c.attribute};
+    std::string bytes = render(r, page);
+    AnsiReplayer t;
+    t.replay(bytes);
+    const test::ReplayCell& cell = t.cells[3][4];
+    EXPECT_EQ(cell.fore, 39) << "no colours";
+    EXPECT_EQ(cell.back, 49);
+    EXPECT_EQ(cell.bold, c.bold) << int(c.attribute);
+    EXPECT_EQ(cell.underline, c.underline) << int(c.attribute);
+    EXPECT_EQ(cell.reverse, c.reverse) << int(c.attribute);
+    EXPECT_EQ(cell.codePoint, c.shown ? uint32_t{'M'} : uint32_t{' '}) << int(c.attribute);
+  }
+}
+
+TEST(RendererTest, CursorShapesAsThePcShowsThem) {
+  struct Case {
+    uint16_t shape;
+    uint8_t row;
+    bool visible;
+    int style;  // 1 block, 3 underline
+  } cases[] = {
+      {0x0607, 0, true, 3},  {0x0B0C, 0, true, 3}, {0x0C0D, 0, true, 3}, {0x0105, 0, true, 1},
+      {0x0309, 0, true, 1},  {0x0007, 0, true, 1}, {0x0FA0, 0, false, 0}, {0x2800, 0, false, 0},
+      {0x2607, 0, false, 0}, {0x0706, 0, false, 0}, {0xC607, 0, true, 3},  // bits 6-7 of the start do not count
+      {0x0607, 25, false, 0},  // off the screen
+  };
+  for (const Case& c : cases) {
+    Renderer r;
+    VideoPage page = blankPage(c.shape);
+    page.cursorRow = c.row;
+    page.cursorColumn = 7;
+    AnsiReplayer t;
+    t.replay(render(r, page));
+    EXPECT_EQ(t.cursorVisible, c.visible) << std::hex << c.shape;
+    if (c.visible) {
+      EXPECT_EQ(t.cursorStyle, c.style) << std::hex << c.shape;
+      EXPECT_EQ(t.column, 7);
+    }
+  }
+}
+
+TEST(RendererTest, CodePage437ShowsAsUnicode) {
+  for (int code = 0x80; code < 256; ++code) {
+    EXPECT_EQ(cp437FromCodePoint(kCp437[code]), code) << "each upper character has its own code point";
+  }
+  Renderer r;
+  VideoPage page = blankPage();
+  const uint8_t frame[] = {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC, 0xC7, 0xC4, 0xB6, 0x18, 0x19, 0x00};
+  const uint32_t shown[] = {0x2554, 0x2550, 0x2557, 0x2551, 0x255A, 0x255D, 0x255F, 0x2500, 0x2562, 0x2191, 0x2193, ' '};
+  for (int i = 0; i < 12; ++i) page.cells[1][i].character = frame[i];
+  AnsiReplayer t;
+  t.replay(render(r, page));
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(t.cells[1][i].codePoint, shown[i]) << i;
+}
+
+TEST(RendererTest, ReleaseLeavesTheFrameAndTheNextFrameIsWhole) {
+  Renderer r;
+  VideoPage page = blankPage(0x0FA0);
+  page.cells[9][29] = Cell{'L', 0x1B};
+  page.cursorRow = 11;
+  AnsiReplayer t;
+  t.replay(kEnterSequence);
+  t.replay(render(r, page));
+  Output out;
+  r.release(page, out);
+  std::string released(out.data, out.size);
+  t.replay(released);
+  EXPECT_EQ(t.cells[9][29].codePoint, uint32_t{'L'}) << "the last frame stays";
+  EXPECT_TRUE(t.autowrap);
+  EXPECT_TRUE(t.cursorVisible);
+  EXPECT_EQ(t.row, 11);
+  EXPECT_EQ(t.column, 0);
+  EXPECT_TRUE(t.alternateScreen);
+  EXPECT_EQ(render(r, page).rfind("\x1b[0m\x1b[2J", 0), 0u);
+
+  t.replay(kLeaveSequence);
+  EXPECT_FALSE(t.alternateScreen);
+  EXPECT_TRUE(t.cursorVisible);
+  EXPECT_EQ(t.unknown, 0);
+}
+
+TEST(RendererTest, ATooSmallTerminalGetsAMessage) {
+  Renderer r;
+  Output out;
+  r.tooSmall(20, 70, out);
+  AnsiReplayer t;
+  t.replay(out.data, out.size);
+  EXPECT_EQ(t.rowText(0, 0, 56), "This screen needs 80 x 25; the terminal has 70 x 20.    ");
+  EXPECT_EQ(t.rowText(1, 0, 18), "Please enlarge it.");
+  EXPECT_EQ(render(r, blankPage()).rfind("\x1b[0m\x1b[2J", 0), 0u) << "then a full redraw";
+}
+
+}  // namespace
+}  // namespace qvx::bios

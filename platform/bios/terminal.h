@@ -1,0 +1,75 @@
+// The user's terminal as the console.
+//
+// Taken on first use: raw mode (no echo, no line editing, no signal keys, so
+// Ctrl-C, Ctrl-S and Ctrl-Z are keys as on the PC), the alternate screen,
+// autowrap off. The page is drawn by the Renderer, one write per frame.
+//
+// The terminal is put back on every way out: normal exit (atexit), a
+// terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) and a crash signal
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT); the signal then goes on to what
+// handled it before, so the program still ends as it would have. A signal
+// the program ignores stays ignored. Putting back is async-signal-safe: one
+// write of kLeaveSequence and tcsetattr.
+//
+// When the terminal goes away (end of input, or a read error) there is no
+// one left to press a key: the terminal is put back and the program ends as
+// on SIGHUP.
+//
+// A terminal smaller than 80x25 shows a message instead of the page until it
+// is made large enough (SIGWINCH); keys typed meanwhile, blind, are dropped.
+//
+// One TerminalConsole at a time owns the terminal.
+#pragma once
+
+#include <termios.h>
+
+#include "platform/bios/console.h"
+#include "platform/bios/renderer.h"
+
+namespace qvx::bios {
+
+class TerminalConsole : public Console {
+ public:
+  // Reads keys from `inputFd`, draws on `outputFd`.
+  TerminalConsole(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {}
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void present(const VideoPage& page) override;
+  bool keyWaiting() override;
+  Keystroke readKey() override;
+  void bell() override;
+  void releaseForChild(const VideoPage& page) override;
+  void reclaimAfterChild(const VideoPage& page) override;
+
+  // Puts the terminal back and lets it go; the next use takes it again.
+  void stop();
+
+ private:
+  void start();
+  void querySize();
+  void handleResize();
+  bool readAvailable(int timeoutMs);
+  void send(Output& out);
+  void hangUp();
+  int64_t nowMs();
+
+  int in_;
+  int out_;
+  bool started_ = false;
+  bool raw_ = false;
+  struct termios rawMode_ {};
+  int rows_ = kRows;
+  int columns_ = kColumns;
+  bool tooSmall_ = false;
+  const VideoPage* shown_ = nullptr;
+  Renderer renderer_;
+  KeyParser parser_;
+  Output output_;
+};
+
+// The console on standard input and output.
+Console& terminalConsole();
+
+}  // namespace qvx::bios

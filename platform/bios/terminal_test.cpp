@@ -1,0 +1,222 @@
+// The terminal console on a pseudo-terminal: taken in raw mode and put back
+// on every way out, keys read, a child's turn, a terminal too small.
+#include "platform/bios/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/bios/ansi_replayer.h"
+
+namespace qvx::bios {
+namespace {
+
+class Pty {
+ public:
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(slave, 0);
+    resize(25, 80);
+    tcgetattr(slave, &original);
+  }
+  ~Pty() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  void resize(int rows, int columns) {
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master, TIOCSWINSZ, &ws);
+  }
+  void type(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Everything the program has sent so far.
+  std::string drain() {
+    std::string out;
+    char buf[4096];
+    struct pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  bool inOriginalMode() {
+    struct termios now {};
+    tcgetattr(slave, &now);
+    return now.c_lflag == original.c_lflag && now.c_iflag == original.c_iflag && now.c_oflag == original.c_oflag;
+  }
+  bool inRawMode() {
+    struct termios now {};
+    tcgetattr(slave, &now);
+    return (now.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (now.c_iflag & (ICRNL | IXON)) == 0;
+  }
+  int master = -1;
+  int slave = -1;
+  struct termios original {};
+};
+
+bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+TEST(TerminalTest, TakesTheTerminalReadsKeysAndPutsItBack) {
+  Pty pty;
+  VideoPage page;
+  page.cells[0][0] = Cell{0xC9, 0x1B};
+  {
+    TerminalConsole term(pty.slave, pty.slave);
+    term.present(page);
+    EXPECT_TRUE(pty.inRawMode());
+    std::string shown = pty.drain();
+    EXPECT_EQ(shown.rfind(kEnterSequence, 0), 0u);
+    test::AnsiReplayer screen;
+    screen.replay(shown);
+    EXPECT_TRUE(screen.alternateScreen);
+    EXPECT_FALSE(screen.autowrap);
+    EXPECT_EQ(screen.cells[0][0].codePoint, 0x2554u);
+    EXPECT_EQ(screen.unknown, 0);
+
+    EXPECT_FALSE(term.keyWaiting());
+    pty.type("\x1b[5~x\r");
+    EXPECT_EQ(term.readKey(), extendedKey(kScanPgUp));
+    EXPECT_TRUE(term.keyWaiting());
+    EXPECT_EQ(term.readKey(), 'x');
+    EXPECT_EQ(term.readKey(), 13);
+    pty.type("\x1b");
+    EXPECT_EQ(term.readKey(), kEscKeystroke) << "a lone Esc, after its wait";
+
+    term.bell();
+    EXPECT_EQ(pty.drain(), "\a");
+  }
+  EXPECT_TRUE(pty.inOriginalMode());
+  EXPECT_EQ(pty.drain(), kLeaveSequence);
+}
+
+TEST(TerminalTest, AChildGetsTheNormalModeAndTheMenuTakesItBack) {
+  Pty pty;
+  VideoPage page;
+  page.cells[9][33] = Cell{'L', 0x1B};
+  page.cursorRow = 11;
+  page.cursorShape = 0x0FA0;
+  TerminalConsole term(pty.slave, pty.slave);
+  term.present(page);
+  pty.drain();
+
+  term.releaseForChild(page);
+  EXPECT_TRUE(pty.inOriginalMode());
+  std::string released = pty.drain();
+  EXPECT_TRUE(contains(released, "\x1b[?7h"));
+  EXPECT_TRUE(contains(released, "\x1b[12;1H"));
+  EXPECT_TRUE(contains(released, "\x1b[?25h"));
+  EXPECT_FALSE(contains(released, "\x1b[?1049l")) << "the last frame stays on view";
+
+  // The child changes the mode and leaves the alternate screen.
+  struct termios childMode = pty.original;
+  childMode.c_lflag &= ~tcflag_t(ECHO);
+  tcsetattr(pty.slave, TCSANOW, &childMode);
+  term.reclaimAfterChild(page);
+  EXPECT_TRUE(pty.inRawMode());
+  std::string redrawn = pty.drain();
+  EXPECT_EQ(redrawn.rfind(kEnterSequence, 0), 0u);
+  test::AnsiReplayer screen;
+  screen.replay(redrawn);
+  EXPECT_EQ(screen.cells[9][33].codePoint, uint32_t{'L'}) << "a full redraw";
+  EXPECT_FALSE(screen.cursorVisible);
+  term.stop();
+  EXPECT_TRUE(pty.inOriginalMode());
+}
+
+TEST(TerminalTest, ATooSmallTerminalShowsAMessageUntilItIsResized) {
+  Pty pty;
+  pty.resize(24, 80);
+  VideoPage page;
+  page.cells[24][0] = Cell{'!', 0x07};
+  TerminalConsole term(pty.slave, pty.slave);
+  term.present(page);
+  std::string shown = pty.drain();
+  EXPECT_TRUE(contains(shown, "the terminal has 80 x 24")) << shown;
+  EXPECT_FALSE(contains(shown, "!"));
+
+  pty.type("q");
+  EXPECT_FALSE(term.keyWaiting()) << "keys typed blind are dropped";
+
+  pty.resize(25, 80);
+  raise(SIGWINCH);
+  EXPECT_FALSE(term.keyWaiting());
+  test::AnsiReplayer screen;
+  screen.replay(pty.drain());
+  EXPECT_EQ(screen.cells[24][0].codePoint, uint32_t{'!'});
+  pty.type("y");
+  EXPECT_EQ(term.readKey(), 'y');
+}
+
+// Each way out, in a child process that owns the terminal.
+TEST(TerminalTest, EveryWayOutPutsTheTerminalBack) {
+  struct Case {
+    const char* name;
+    int how;  // a signal to raise, 0 to exit(3)
+  } cases[] = {{"exit", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGSEGV", SIGSEGV},
+               {"SIGABRT", SIGABRT}};
+  for (const Case& c : cases) {
+    Pty pty;
+    pid_t pid = fork();
+    if (pid == 0) {
+      // Crash signals: no core file, and nothing else to report them first.
+      struct rlimit noCore {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      signal(SIGSEGV, SIG_DFL);
+      signal(SIGABRT, SIG_DFL);
+      // Never destroyed: the exit path must put the terminal back by itself.
+      static TerminalConsole* term = new TerminalConsole(pty.slave, pty.slave);
+      term->present(VideoPage{});
+      if (c.how == 0) std::exit(3);
+      raise(c.how);
+      _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (c.how == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.name;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.how) << c.name << " status " << status;
+    }
+    EXPECT_TRUE(pty.inOriginalMode()) << c.name;
+    std::string sent = pty.drain();
+    ASSERT_GE(sent.size(), sizeof kLeaveSequence - 1) << c.name;
+    EXPECT_EQ(sent.substr(sent.size() - (sizeof kLeaveSequence - 1)), kLeaveSequence) << c.name;
+  }
+}
+
+TEST(TerminalTest, ATerminalThatGoesAwayEndsTheProgramAsAHangUp) {
+  Pty pty;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pty.master);
+    TerminalConsole term(pty.slave, pty.slave);
+    term.readKey();
+    _exit(99);
+  }
+  close(pty.master);
+  pty.master = -1;
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+}
+
+}  // namespace
+}  // namespace qvx::bios
