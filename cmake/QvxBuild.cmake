@@ -47,7 +47,9 @@ function(qvx_program name)
 endfunction()
 
 # qvx_test(name SOURCES ... [DEPS ...]): a GoogleTest program registered with
-# CTest case by case. Tests find the programs under test through QVX_BIN.
+# CTest case by case. Tests find the programs under test through QVX_BIN
+# (set by CTest, compiled in as the default) and the source tree through
+# QVX_SOURCE (compiled in as the default).
 function(qvx_test name)
   if(NOT QVX_TESTS)
     return()
@@ -61,7 +63,7 @@ function(qvx_test name)
   target_compile_options(${name} PRIVATE ${QVX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QVX_BIN=${CMAKE_BINARY_DIR}/bin;QVX_SOURCE=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "QVX_BIN=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
 # qvx_fuzzer(name SOURCES ... [DEPS ...]): a libFuzzer target in fuzz-bin/.

@@ -221,14 +221,14 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
 
 std::string binPath(const std::string& name) {
   const char* bin = std::getenv("QVX_BIN");
-  return std::string(bin != nullptr ? bin : "build/bin") + "/" + name;
+  return std::string(bin != nullptr && bin[0] != '\0' ? bin : QVX_DEFAULT_BIN) + "/" + name;
 }
 
 std::string testBinPath(const std::string& name) { return binPath("../test-bin/" + name); }
 
 std::string sourcePath(const std::string& relative) {
   const char* src = std::getenv("QVX_SOURCE");
-  return std::string(src != nullptr ? src : ".") + "/" + relative;
+  return std::string(src != nullptr && src[0] != '\0' ? src : QVX_DEFAULT_SOURCE) + "/" + relative;
 }
 
 }  // namespace qvx::test
