@@ -15,9 +15,7 @@ namespace qvx::test {
 namespace {
 
 std::string sample(const std::string& name) {
-  std::string relative = "examples/print/surv/" + name;
-  if (std::getenv("QVX_SOURCE") == nullptr) return readFile(std::string(QVX_SURV_SOURCE_ROOT) + "/" + relative);
-  return readFile(sourcePath(relative));
+  return readFile(sourcePath("examples/print/surv/" + name));
 }
 
 std::string upper(std::string text) {
