@@ -208,8 +208,11 @@ constexpr ZephLayout zephLayouts[kZephLayoutCount] = {
 
 namespace {
 
-constexpr bool isYearRowColumn(Column c) {
-  return c == C::premium || c == C::cashValue || c == C::accountValue || c == C::deathBenefit || c == C::loan;
+// Whether a map of a layout filling `record` may name the column.
+constexpr bool columnFits(Column c, LayoutRecord record) {
+  if (c == C::none || c == C::premium) return true;
+  bool yearRowColumn = c == C::cashValue || c == C::accountValue || c == C::deathBenefit || c == C::loan;
+  return yearRowColumn == (record == kRows);
 }
 
 constexpr bool startsWithYrAge(const char* text) {
@@ -235,8 +238,7 @@ constexpr bool layoutsAreConsistent() {
     if (l.part == kSecond && (i == 0 || zephLayouts[i - 1].part != kFirst)) return false;
     for (const FieldStore& s : l.map->stores) {
       if (s.field > kZephFieldCount) return false;
-      if (s.column != C::none && isYearRowColumn(s.column) != (l.record == kRows) && s.column != C::premium)
-        return false;
+      if (!columnFits(s.column, l.record)) return false;
       if (s.column == C::none && s.field != 0) return false;
     }
     const ComputedPremium& p = l.map->computed;

@@ -124,8 +124,10 @@ void ZephParser::readNameLine(CaseHeader& header) {
   core::readReportLine(line_, *file_);
   size_t length = std::strlen(line_);
   char product[81] = {};
-  if (length > 40) core::copyLimited(product, line_ + 40, 80);
-  if (length > 40) line_[40] = '\0';
+  if (length > 40) {
+    core::copyLimited(product, line_ + 40, 80);
+    line_[40] = '\0';
+  }
   core::trimText(line_);
   storeText(header.insuredName, line_, 25);
   trace("*** Name");

@@ -14,7 +14,11 @@
 namespace qvx::test {
 namespace {
 
-std::string sample(const std::string& name) { return readFile(sourcePath("examples/print/zeph/" + name)); }
+std::string sample(const std::string& name) {
+  std::string bytes = readFile(sourcePath("examples/print/zeph/" + name));
+  EXPECT_FALSE(bytes.empty()) << "sample " << name << " not found";
+  return bytes;
+}
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
