@@ -1,0 +1,115 @@
+// Calling the routines by name; see routine_calls.h.
+#include "prospect/routine_calls.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace qvx::prospect {
+namespace {
+
+constexpr ParameterKind T = ParameterKind::text;
+constexpr ParameterKind N = ParameterKind::number;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameName(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    if (upper(*a) != upper(*b)) return false;
+  return *a == *b;
+}
+
+enum class NumberText { ok, notNumber, outOfRange };
+
+NumberText readNumber(const char* text, int32_t& value) {
+  const char* p = text;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (*p == '\0') return NumberText::notNumber;
+  int64_t magnitude = 0;
+  bool tooBig = false;
+  for (; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return NumberText::notNumber;
+    if (!tooBig) magnitude = magnitude * 10 + (*p - '0');
+    if (magnitude > 2147483648LL) tooBig = true;
+  }
+  if (tooBig || magnitude > (negative ? 2147483648LL : 2147483647LL)) return NumberText::outOfRange;
+  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return NumberText::ok;
+}
+
+}  // namespace
+
+const RoutineInfo kRoutines[7] = {
+    {Routine::clDial, "CL_DIAL", 1, {T}, {"telephone number"}, false,
+     "dials through the serial controller's registers, then hangs the modem up"},
+    {Routine::rsetMod, "RSET_MOD", 1, {N}, {"port number"}, true,
+     "sets port and modem up through the registers (0 = COM1); 0 when the modem answered OK"},
+    {Routine::clipDial, "CLIP_DIAL", 1, {T}, {"telephone number"}, false, "as CL_DIAL, through the BIOS services"},
+    {Routine::resetMod, "RESET_MOD", 1, {N}, {"port number"}, true, "as RSET_MOD, through the BIOS services"},
+    {Routine::setDate, "SETDATE", 3, {N, N, N}, {"year", "month", "day"}, false, "sets the package's date"},
+    {Routine::diskSpace, "DISK_SPACE", 1, {N}, {"drive number"}, true,
+     "free bytes (0 the current drive, 1 A:, 2 B:, 3 C:, ...)"},
+    {Routine::handles, "HANDLES", 0, {}, {}, true, "enlarges the file handle table to 40 entries"},
+};
+
+const RoutineInfo* findRoutine(const char* name) {
+  for (const RoutineInfo& r : kRoutines)
+    if (sameName(name, r.name)) return &r;
+  return nullptr;
+}
+
+bool readCall(int count, const char* const* args, int at, RoutineCall& call, int& used, char* message,
+              size_t messageSize) {
+  used = 0;
+  call = RoutineCall{};
+  const RoutineInfo* info = at < count ? findRoutine(args[at]) : nullptr;
+  if (info == nullptr) {
+    std::snprintf(message, messageSize, "unknown routine \"%s\"", at < count ? args[at] : "");
+    return false;
+  }
+  int given = count - at - 1;
+  if (given < info->parameterCount) {
+    char names[96] = "";
+    for (int i = 0; i < info->parameterCount; ++i)
+      std::snprintf(names + std::strlen(names), sizeof names - std::strlen(names), "%s%s", i > 0 ? ", " : "",
+                    info->parameterNames[i]);
+    std::snprintf(message, messageSize, "%s needs %d parameter%s (%s), %d given", info->name, info->parameterCount,
+                  info->parameterCount == 1 ? "" : "s", names, given);
+    return false;
+  }
+  call.info = info;
+  for (int i = 0; i < info->parameterCount; ++i) {
+    const char* text = args[at + 1 + i];
+    call.parameters[i].text = text;
+    if (info->kinds[i] == ParameterKind::text) continue;
+    switch (readNumber(text, call.parameters[i].number)) {
+      case NumberText::ok: break;
+      case NumberText::notNumber:
+        std::snprintf(message, messageSize, "%s parameter %d (%s) must be a number, not \"%s\"", info->name, i + 1,
+                      info->parameterNames[i], text);
+        return false;
+      case NumberText::outOfRange:
+        std::snprintf(message, messageSize, "%s parameter %d (%s) is out of range: %s", info->name, i + 1,
+                      info->parameterNames[i], text);
+        return false;
+    }
+  }
+  used = 1 + info->parameterCount;
+  return true;
+}
+
+CallResult runCall(Leadbook& book, const RoutineCall& call) {
+  const Parameter* p = call.parameters;
+  switch (call.info->routine) {
+    case Routine::clDial: book.clDial(p[0].text); return CallResult{false, 0};
+    case Routine::rsetMod: return CallResult{true, static_cast<uint32_t>(book.rsetMod(p[0].number))};
+    case Routine::clipDial: book.clipDial(p[0].text); return CallResult{false, 0};
+    case Routine::resetMod: return CallResult{true, static_cast<uint32_t>(book.resetMod(p[0].number))};
+    case Routine::setDate: setDate(p[0].number, p[1].number, p[2].number); return CallResult{false, 0};
+    case Routine::diskSpace: return CallResult{true, diskSpace(p[0].number)};
+    case Routine::handles: return CallResult{true, static_cast<uint32_t>(handles())};
+  }
+  return CallResult{false, 0};
+}
+
+}  // namespace qvx::prospect
