@@ -155,7 +155,7 @@ std::string SplitDollarPart::text() const {
             (executiveBonus ? "EXECUTIVE BONUS ILLUSTRATION" : "SPLIT DOLLAR ILLUSTRATION") +
             "\n\n  EMPLOYER: ACME TOOL CO.\n  TAX BRACKETS: 34%, 31%.\n\n";
   }
-  return start + firstTableHeading(executiveBonus) + first + middle + secondTableHeading() + second + tail;
+  return start + firstTableHeading(executiveBonus) + first + middle + secondHeading + second + tail;
 }
 
 }  // namespace qvx::test

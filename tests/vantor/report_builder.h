@@ -58,18 +58,20 @@ std::string vantorRow(int layout, int age, int year, int64_t premium, int64_t wi
 // Rows for years first..last of issue age 35 with figures that grow by year.
 std::string vantorRows(int layout, int first, int last);
 
+std::string secondTableHeading();
+
 // The follow-up part as it follows a Vantor report's tail.
 struct SplitDollarPart {
   bool executiveBonus = false;
   std::string intro;  // empty: a page with the kind's title line
   std::string first;   // see firstTableRow
   std::string middle = "\n  SEE THE POLICY ILLUSTRATION.\n\f\n" + std::string(kCompany) + "\n\n";
+  std::string secondHeading = secondTableHeading();
   std::string second;  // see secondTableRow
   std::string tail = "\n  CONSULT YOUR TAX ADVISER.\n";
   std::string text() const;
 };
 std::string firstTableHeading(bool executiveBonus);
-std::string secondTableHeading();
 std::string firstTableRow(int age, int year, int64_t premium, int64_t reimbursement, int64_t payable,
                           int64_t equity, int64_t benefit);
 std::string secondTableRow(int age, int year, int64_t premium2, int64_t receivableA, int64_t receivableB);

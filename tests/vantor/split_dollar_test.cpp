@@ -148,17 +148,11 @@ TEST_F(FollowUpTest, HeadingRightBelowTheLastRow) {
   SplitDollarPart part;
   part.first = firstTableRows(1, 3);
   part.middle = "\n\n";
-  std::string secondHeading = secondTableHeading();
+  std::string heading = secondTableHeading();
+  part.secondHeading = heading.substr(heading.find("\n E ") + 1);  // the "E YR" line and the dashes
   part.second = secondTableRows(1, 3);
   part.tail = "\n  FOOTER\n";
-  std::string text = part.text();
-  size_t at = text.find(secondHeading);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, secondHeading.find(" E ") , "");  // keep only the "E YR" and dash lines
-  VantorReport report;
-  report.rows = vantorRows(1, 1, 2);
-  ASSERT_EQ(start(report.text() + text), kConvertedMore);
-  EXPECT_EQ(next(), kConverted);
+  ASSERT_EQ(convert(part), kConverted);
   expectBuilderRows(3);
 }
 
