@@ -32,9 +32,9 @@ class MachineTest : public ::testing::Test {
     dos::setClock(nullptr);
     dos::initDrives();
   }
-  void mount(const std::string& spec) {
+  void mount(const std::string& letters) {
     std::string text;
-    for (char letter : spec) {
+    for (char letter : letters) {
       text += std::string(1, letter) + "=" + tree.file(std::string(1, char(std::tolower(letter)))) + ";";
     }
     mounts.reset();

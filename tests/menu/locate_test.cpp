@@ -51,9 +51,9 @@ class LocateTest : public ::testing::Test {
   // Mounts the drives named (each on tree/<letter>) and makes `where` (a
   // folder of the tree) the working directory.
   void setUpDrives(const std::string& letters, const std::string& where = "c/Work") {
-    std::string spec;
-    for (char l : letters) spec += std::string(1, l) + "=" + tree.file(std::string(1, char(l - 'A' + 'a'))) + ";";
-    set("QVXMOUNT", spec.c_str());
+    std::string mountList;
+    for (char l : letters) mountList += std::string(1, l) + "=" + tree.file(std::string(1, char(l - 'A' + 'a'))) + ";";
+    set("QVXMOUNT", mountList.c_str());
     cwd.reset();
     cwd = std::make_unique<ScopedCwd>(tree.file(where));
     dos::initDrives();
