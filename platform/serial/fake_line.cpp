@@ -14,7 +14,6 @@ bool FakeLine::transmit(uint8_t byte) {
   int64_t ms = 0;
   dos::clock().monotonicMs(ms);
   sent.push_back(Sent{ms, byte});
-  if (onTransmit) onTransmit(*this, byte);
   return true;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,9 +47,9 @@ class Line {
   virtual void setBreak(bool on) = 0;
 };
 
-// A line under a test's control. Bytes sent are kept with the time (clock
-// milliseconds) at which they were handed over; `onTransmit` may answer them
-// at once (a scripted device on the far side) through `deliver`.
+// A line under a test's control: bytes sent are kept with the time (clock
+// milliseconds) at which they were handed over, bytes to receive are queued
+// with `deliver`, and the status lines and the room to send are set at will.
 class FakeLine : public Line {
  public:
   void configure(const LineFormat& f) override { formats.push_back(f); }
@@ -77,7 +76,6 @@ class FakeLine : public Line {
   std::vector<LineFormat> formats;
   std::string input;
   size_t nextIn = 0;
-  std::function<void(FakeLine&, uint8_t)> onTransmit;
   uint8_t lines = kLineCts | kLineDsr | kLineDcd;
   bool room = true;
   bool idle = true;

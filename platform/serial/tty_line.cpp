@@ -23,7 +23,8 @@ constexpr Speed kSpeeds[] = {
     {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
 };
 
-// The host speed nearest to `baud` by ratio (300 is nearer 200 than 450 is).
+// The host speed nearest to `baud`, measured by ratio, as the standard
+// speeds go up in steps of about two.
 speed_t speedCode(uint32_t baud) {
   auto hi = [](uint64_t a, uint64_t b) { return a > b ? a : b; };
   auto lo = [](uint64_t a, uint64_t b) { return a < b ? a : b; };
