@@ -56,7 +56,9 @@ class TmuxTest : public ::testing::Test {
   void SetUp() override {
     tmux = findTmux();
     if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: the end-to-end screen test is skipped";
-    socket = dir.file("tmux.sock");
+    // A fresh server each time: a server told to quit may still be going
+    // away on its socket when the next one is started.
+    socket = dir.file("tmux" + std::to_string(++servers) + ".sock");
     std::string script = "#!/bin/sh\n"
                          "cd '" + dir.path() + "'\n"
                          "stty -g > before\n"
@@ -112,6 +114,7 @@ class TmuxTest : public ::testing::Test {
 
   TempDir dir;
   std::string tmux;
+  int servers = 0;
   std::string socket;
 };
 
