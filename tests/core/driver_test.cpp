@@ -5,8 +5,7 @@
 
 #include <regex>
 
-#include "converters/core/case_reader.h"
-#include "platform/dos/attributes.h"
+#include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::test {
@@ -15,11 +14,6 @@ namespace {
 constexpr const char* kCannot = "Illustration can not be converted.\n";
 constexpr const char* kCall = "Call Quorvel Technologies for assistance:  1-800-555-0134\n";
 constexpr const char* kPrompt = "\n\nPress any key to continue . . .\a";
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 class DriverTest : public ::testing::Test {
  protected:
@@ -33,19 +27,10 @@ class DriverTest : public ::testing::Test {
     if (options.cwd.empty()) options.cwd = root.path();
     return run(testBinPath("qvx_testconv"), args, options);
   }
-  bool archived(const std::string& relative) {
-    uint8_t a = 0;
-    EXPECT_TRUE(dos::getAttributes(root.file(relative).c_str(), a)) << relative;
-    return (a & dos::kAttrArchive) != 0;
-  }
-  core::CaseFileContents caseFile(const std::string& relative) {
-    core::CaseFileContents c;
-    std::string error;
-    EXPECT_TRUE(core::readCaseFile(root.read(relative), relative, c, error)) << relative << ": " << error;
-    return c;
-  }
+  bool archived(const std::string& relative) { return archiveBitSet(root.file(relative)); }
+  core::CaseFileContents caseFile(const std::string& relative) { return readCase(root.file(relative)); }
   // The search path prefix the driver shows for root/in.
-  std::string inPrefix() { return upper(root.file("in")) + "/"; }
+  std::string inPrefix() { return upperCase(root.file("in")) + "/"; }
 
   TempDir root;
 };

@@ -7,21 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "converters/core/case_reader.h"
+#include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
 #include "tests/surv/report_builder.h"
 
 namespace qvx::test {
 namespace {
 
-std::string sample(const std::string& name) {
-  return readFile(sourcePath("examples/print/surv/" + name));
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string sample(const std::string& name) { return samplePrintFile("surv", name); }
 
 class Survconv : public ::testing::Test {
  protected:
@@ -31,14 +24,9 @@ class Survconv : public ::testing::Test {
   }
   // Converts the print files in in/ into out/.
   RunResult convert() { return run(binPath("survconv"), {dir.file("in"), dir.file("out") + "/"}); }
-  core::CaseFileContents caseFile() {
-    core::CaseFileContents contents;
-    std::string error;
-    EXPECT_TRUE(readCaseFile(dir.read("out/C_AUTO_C.ADV"), "C_AUTO_C.ADV", contents, error)) << error;
-    return contents;
-  }
-  std::string converting(const char* name) const { return "Converting " + upper(dir.file("in")) + "/" + name + "\n"; }
-  static std::string text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+  core::CaseFileContents caseFile() { return readCase(dir.file("out/C_AUTO_C.ADV")); }
+  std::string converting(const char* name) const { return convertingLine(dir.file("in"), name); }
+  static std::string text(const char* field, size_t size) { return fieldText(field, size); }
 
   TempDir dir;
 };

@@ -3,8 +3,7 @@
 // are not recognised or end too early.
 #include <gtest/gtest.h>
 
-#include "converters/core/case_reader.h"
-#include "platform/dos/attributes.h"
+#include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::test {
@@ -13,12 +12,7 @@ namespace {
 constexpr const char* kCannot = "Illustration can not be converted.\n";
 constexpr const char* kPrompt = "\n\nPress any key to continue . . .\a";
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string sample(const std::string& name) { return readFile(sourcePath("examples/print/vantor/" + name)); }
+std::string sample(const std::string& name) { return samplePrintFile("vantor", name); }
 
 class VantorconvTest : public ::testing::Test {
  protected:
@@ -33,18 +27,9 @@ class VantorconvTest : public ::testing::Test {
     options.cwd = root.path();
     return run(binPath("vantorconv"), {root.file("in"), root.file("cases") + "/"}, options);
   }
-  std::string converting(const std::string& name) { return "Converting " + upper(root.file("in")) + "/" + name + "\n"; }
-  bool archived(const std::string& relative) {
-    uint8_t a = 0;
-    EXPECT_TRUE(dos::getAttributes(root.file(relative).c_str(), a)) << relative;
-    return (a & dos::kAttrArchive) != 0;
-  }
-  core::CaseFileContents caseFile(const std::string& name) {
-    core::CaseFileContents c;
-    std::string error;
-    EXPECT_TRUE(core::readCaseFile(root.read("cases/" + name), name, c, error)) << name << ": " << error;
-    return c;
-  }
+  std::string converting(const std::string& name) { return convertingLine(root.file("in"), name); }
+  bool archived(const std::string& relative) { return archiveBitSet(root.file(relative)); }
+  core::CaseFileContents caseFile(const std::string& name) { return readCase(root.file("cases/" + name)); }
 
   TempDir root;
 };

@@ -7,25 +7,16 @@
 #include <cstring>
 #include <string>
 
-#include "converters/core/case_reader.h"
 #include "platform/dos/attributes.h"
+#include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::test {
 namespace {
 
-std::string sample(const std::string& name) {
-  std::string bytes = readFile(sourcePath("examples/print/zeph/" + name));
-  EXPECT_FALSE(bytes.empty()) << "sample " << name << " not found";
-  return bytes;
-}
+std::string sample(const std::string& name) { return samplePrintFile("zeph", name); }
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string text(const char* field, size_t size) { return fieldText(field, size); }
 
 class Zephconv : public ::testing::Test {
  protected:
@@ -39,13 +30,8 @@ class Zephconv : public ::testing::Test {
     args.push_back(dir.file("out") + "/");
     return run(binPath("zephconv"), args);
   }
-  core::CaseFileContents caseFile(const char* name) {
-    core::CaseFileContents contents;
-    std::string error;
-    EXPECT_TRUE(core::readCaseFile(dir.read(std::string("out/") + name), name, contents, error)) << error;
-    return contents;
-  }
-  std::string converting(const char* name) const { return "Converting " + upper(dir.file("in")) + "/" + name + "\n"; }
+  core::CaseFileContents caseFile(const char* name) { return readCase(dir.file(std::string("out/") + name)); }
+  std::string converting(const char* name) const { return convertingLine(dir.file("in"), name); }
 
   TempDir dir;
 };

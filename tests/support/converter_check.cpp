@@ -1,0 +1,41 @@
+// Converter test helpers; see converter_check.h.
+#include "tests/support/converter_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "platform/dos/attributes.h"
+#include "tests/support/test_support.h"
+
+namespace qvx::test {
+
+std::string upperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string convertingLine(const std::string& sourceDir, const std::string& name) {
+  return "Converting " + upperCase(sourceDir) + "/" + name + "\n";
+}
+
+std::string samplePrintFile(const std::string& family, const std::string& name) {
+  std::string bytes = readFile(sourcePath("examples/print/" + family + "/" + name));
+  EXPECT_FALSE(bytes.empty()) << "sample " << family << "/" << name << " not found";
+  return bytes;
+}
+
+core::CaseFileContents readCase(const std::string& path) {
+  core::CaseFileContents contents;
+  std::string error;
+  EXPECT_TRUE(core::readCaseFile(readFile(path), path, contents, error)) << path << ": " << error;
+  return contents;
+}
+
+bool archiveBitSet(const std::string& path) {
+  uint8_t attributes = 0;
+  EXPECT_TRUE(dos::getAttributes(path.c_str(), attributes)) << path;
+  return (attributes & dos::kAttrArchive) != 0;
+}
+
+}  // namespace qvx::test
