@@ -18,10 +18,6 @@ namespace {
 
 constexpr int kCtrlZ = 0x1A;
 
-bool resolveOrFail(const char* dosPath, std::string& host) {
-  return resolvePath(dosPath, host);
-}
-
 // A write past RLIMIT_FSIZE must fail with EFBIG like any other full disk,
 // not kill the program.
 void ignoreFileSizeSignal() {
@@ -39,7 +35,7 @@ DosFile::~DosFile() { close(); }
 bool DosFile::open(const char* dosPath, bool textMode) {
   close();
   std::string host;
-  if (!resolveOrFail(dosPath, host)) return false;
+  if (!resolvePath(dosPath, host)) return false;
   if (faultNow(FaultOp::open)) return false;
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -114,8 +110,7 @@ int DosFile::slowGetByte() {
   if (c == '\r') {
     int next = rawByte();
     if (next == '\n') return '\n';
-    pending_ = next;  // -1 keeps the end for the next call
-    if (next < 0) pending_ = -1;
+    pending_ = next;  // at the end (-1) the next call reads the end again
     return '\r';
   }
   return c;
@@ -128,7 +123,7 @@ DosWriter::~DosWriter() {
 bool DosWriter::create(const char* dosPath) {
   ignoreFileSizeSignal();
   std::string host;
-  if (!resolveOrFail(dosPath, host)) return false;
+  if (!resolvePath(dosPath, host)) return false;
   if (faultNow(FaultOp::create)) return false;
   fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   hostPath_ = host;
@@ -209,7 +204,7 @@ bool DosWriter::release() {
 
 bool deleteFile(const char* dosPath) {
   std::string host;
-  if (!resolveOrFail(dosPath, host)) return false;
+  if (!resolvePath(dosPath, host)) return false;
   if (faultNow(FaultOp::remove)) return false;
   if (::unlink(host.c_str()) != 0) return false;
   noteRemoved(host);
@@ -218,7 +213,7 @@ bool deleteFile(const char* dosPath) {
 
 bool renameFile(const char* fromDosPath, const char* toDosPath) {
   std::string from, to;
-  if (!resolveOrFail(fromDosPath, from) || !resolveOrFail(toDosPath, to)) return false;
+  if (!resolvePath(fromDosPath, from) || !resolvePath(toDosPath, to)) return false;
   if (faultNow(FaultOp::rename)) return false;
   struct stat st;
   if (lstat(to.c_str(), &st) == 0) {
