@@ -12,6 +12,7 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
+#include "platform/dos/host_paths.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/path_text.h"
 
@@ -67,30 +68,10 @@ bool isDirectory(const char* path) {
   return search.findFirst(path, dos::kAttrDirectory, found) && (found.attributes & dos::kAttrDirectory) != 0;
 }
 
-// A host path on the drive whose directory holds it, as "X:" and the rest.
-bool hostToDos(const char* host, char* out) {
-  int best = -1;
-  size_t bestLength = 0;
-  for (int d = 0; d < dos::kDriveCount; ++d) {
-    if (!dos::driveMounted(d)) continue;
-    const std::string& root = dos::driveRoot(d);
-    size_t n = root == "/" ? 0 : root.size();
-    bool holds = std::strncmp(host, root.c_str(), n) == 0 && (host[n] == '/' || host[n] == '\0');
-    if (holds && (best < 0 || n > bestLength)) {
-      best = d;
-      bestLength = n;
-    }
-  }
-  if (best < 0) return false;
-  char drive[3] = {static_cast<char>('A' + best), ':', '\0'};
-  const char* rest = host + bestLength;
-  return assign(out, drive) && append(out, *rest != '\0' ? rest : "\\");
-}
-
 // A value from the environment or the command line as a DOS path.
 bool asDosPath(const char* value, char* out) {
-  if (value[0] == '/') return hostToDos(value, out);
-  return assign(out, value);
+  std::string dosPath;
+  return dos::valueAsDosPath(value, dosPath) && assign(out, dosPath.c_str());
 }
 
 // Keeps the directory part of a normalised path, through its last backslash.

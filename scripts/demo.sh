@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the package and runs its main job on the bundled sample data: each
-# converter on a copy of the sample print files, then the case files shown
-# with casedump.
+# Builds the package and runs its main job on the bundled sample data.
+#
+# On a terminal: the program menu on the demo install (examples/install), whose
+# items run the three converters on copies of the sample print files and show
+# the case files. Otherwise (a pipe, CI): each converter on a copy of the
+# sample print files, then the case files shown with casedump.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh cmake ninja-build g++
@@ -9,16 +12,31 @@ cmake -S . -B build -G Ninja -DQVX_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 bin=$PWD/build/bin
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvx-demo-XXXXXX")
+for family in vantor surv zeph; do
+  mkdir -p "$work/print/$family" "$work/cases/$family"
+  cp examples/print/"$family"/* "$work/print/$family/"
+done
+
+if [ -t 0 ] && [ -t 1 ]; then
+  cp examples/install/QVXMNU.QVX examples/install/showcase "$work/"
+  mkdir -p "$work/floppy"
+  echo "Demo install in $work: D: is that folder, A: is $work/floppy."
+  echo "Esc leaves the menu. To put the policy diskette in drive A:, create $work/floppy/POLICY.DAT."
+  sleep 2
+  cd "$work"
+  status=0
+  QVXMOUNT="A=$work/floppy;C=/;D=$work" PATH="$bin:$PATH" "$bin/QVXMENU" || status=$?
+  echo "The menu ended with exit code $status; the demo files stay in $work."
+  exit 0
+fi
+
 echo "Working in $work (the converters delete the print files they finish)"
 for conv in vantorconv survconv zephconv; do
   family=${conv%conv}
-  [ -x "$bin/$conv" ] && [ -d "examples/print/$family" ] || continue
-  mkdir -p "$work/$family/in" "$work/$family/cases"
-  cp examples/print/"$family"/* "$work/$family/in/"
   echo
-  echo "===== $conv $work/$family/in $work/$family/cases/"
-  "$bin/$conv" /VER "$work/$family/in" "$work/$family/cases/" </dev/null || true
-  for f in "$work/$family/cases"/*; do
+  echo "===== $conv $work/print/$family $work/cases/$family/"
+  "$bin/$conv" /VER "$work/print/$family" "$work/cases/$family/" </dev/null || true
+  for f in "$work/cases/$family"/*; do
     [ -f "$f" ] && "$bin/casedump" "$f"
   done
 done

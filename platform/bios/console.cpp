@@ -34,6 +34,8 @@ void releaseScreenForChild() {
 
 void reclaimScreenAfterChild() { console().reclaimAfterChild(videoPage()); }
 
+void endScreen() { console().shutdown(videoPage()); }
+
 void HeadlessConsole::type(const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     parser_.feed(static_cast<uint8_t>(bytes[i]), nowMs_);
@@ -72,6 +74,11 @@ Keystroke HeadlessConsole::readKey() {
 void HeadlessConsole::releaseForChild(const VideoPage&) {
   ++releases;
   released = true;
+}
+
+void HeadlessConsole::shutdown(const VideoPage&) {
+  ++presents;
+  shutDown = true;
 }
 
 void HeadlessConsole::reclaimAfterChild(const VideoPage&) {

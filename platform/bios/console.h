@@ -28,6 +28,10 @@ class Console {
   // cursor where the page has it) and takes it back with a full redraw.
   virtual void releaseForChild(const VideoPage& page) = 0;
   virtual void reclaimAfterChild(const VideoPage& page) = 0;
+  // The program ends: the page is shown a last time and the display given
+  // back for good. Nothing is shown once the display was already given back
+  // (a signal, or a hang-up, put it back first).
+  virtual void shutdown(const VideoPage& page) = 0;
 };
 
 Console& console();
@@ -45,6 +49,8 @@ void presentScreen();
 // afterwards taken back and redrawn.
 void releaseScreenForChild();
 void reclaimScreenAfterChild();
+// At the end of the program.
+void endScreen();
 
 // A console for tests. Typed bytes go through the same KeyParser as a
 // terminal's (a lone Esc at the end of a typed text stands alone), keystrokes
@@ -64,6 +70,7 @@ class HeadlessConsole : public Console {
   void bell() override { ++bells; }
   void releaseForChild(const VideoPage& page) override;
   void reclaimAfterChild(const VideoPage& page) override;
+  void shutdown(const VideoPage& page) override;
 
   int presents = 0;
   int bells = 0;
@@ -72,6 +79,7 @@ class HeadlessConsole : public Console {
   int exhaustedReads = 0;
   int reads = 0;
   bool released = false;
+  bool shutDown = false;
 
  private:
   static constexpr size_t kCapacity = 256;

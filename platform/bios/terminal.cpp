@@ -286,6 +286,11 @@ void TerminalConsole::reclaimAfterChild(const VideoPage& page) {
   present(page);
 }
 
+void TerminalConsole::shutdown(const VideoPage& page) {
+  if (started_ && g.active) present(page);
+  stop();
+}
+
 Console& terminalConsole() {
   static TerminalConsole standard(STDIN_FILENO, STDOUT_FILENO);
   return standard;

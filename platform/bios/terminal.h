@@ -42,6 +42,7 @@ class TerminalConsole : public Console {
   void bell() override;
   void releaseForChild(const VideoPage& page) override;
   void reclaimAfterChild(const VideoPage& page) override;
+  void shutdown(const VideoPage& page) override;
 
   // Puts the terminal back and lets it go; the next use takes it again.
   void stop();

@@ -1,0 +1,96 @@
+// Requests from started programs; see requests.h.
+#include "menu/requests.h"
+
+#include <cstdint>
+
+#include "menu/locate.h"
+#include "menu/main_menu.h"
+#include "menu/menu_table.h"
+#include "menu/run_item.h"
+#include "platform/dos/files.h"
+#include "platform/dos/mailbox.h"
+
+namespace qvx::menu {
+namespace {
+
+constexpr size_t kMessageLine = 79;
+
+// The first line of "MENUMSG.QVX", which is deleted once read; false when
+// there is no such file or it cannot be opened.
+bool takeMessageFile(std::string& request) {
+  char dir[kPathSize];
+  if (!locateFile("MENUMSG.QVX", "IECABW", dir)) return false;
+  std::string path = std::string(dir) + "MENUMSG.QVX";
+  dos::DosFile file;
+  if (!file.open(path.c_str(), true)) return false;
+  request.clear();
+  for (int c = file.getByte(); c >= 0 && c != '\n' && c != 0; c = file.getByte()) {
+    if (request.size() < kMessageLine) request += static_cast<char>(c);
+  }
+  while (!request.empty() && request.back() == '\r') request.pop_back();
+  file.close();
+  dos::deleteFile(path.c_str());
+  return true;
+}
+
+}  // namespace
+
+int findRowByProgram(const std::string& text) {
+  if (text.empty()) return -1;
+  for (int r = 0; r < menuTable.rowCount; ++r) {
+    const Field& program = menuTable.rows[static_cast<size_t>(r)].program;
+    if (program && program->find(text) != std::string::npos) return r;
+  }
+  return -1;
+}
+
+void rewriteKitRequest(std::string& request) {
+  if (request.compare(0, 9, "wrapx.exe") != 0 || findRowByProgram("pwl.exe") < 0) return;
+  std::string argument;
+  size_t comma = request.find(',');
+  if (comma != std::string::npos) {
+    argument = request.substr(comma + 1);
+    size_t end = argument.find_first_of("\r\n");
+    if (end != std::string::npos) argument.erase(end);
+  }
+  if (findRowByProgram("wrapx") < 0) {
+    request = "pwl.exe," + argument;
+    return;
+  }
+  switch (kitChoice()) {
+    case 0:
+      request = "wrapx.exe," + argument;
+      break;
+    case 1:
+      request = "pwl.exe," + argument;
+      break;
+    default:
+      request.clear();
+      break;
+  }
+}
+
+int takeRequest() {
+  uint8_t mailbox[dos::kMailboxSize] = {};
+  std::string request;
+  bool fromMailbox = dos::readMailbox(mailbox);
+  if (fromMailbox) request = dos::mailboxText(mailbox, sizeof mailbox);
+  if (!fromMailbox || request == "QVXMENU") {
+    request.clear();
+    if (!takeMessageFile(request)) return kBackToMenu;
+  } else {
+    dos::resetMailbox();
+  }
+  if (request.empty()) return kBackToMenu;
+  rewriteKitRequest(request);
+  if (request.empty()) return kBackToMenu;
+  size_t comma = request.find(',');
+  std::string name = request.substr(0, comma);
+  int row = findRowByProgram(name);
+  if (row < 0) return kBackToMenu;
+  if (comma == std::string::npos) return runItem(row, nullptr);
+  std::string argument = request.substr(comma + 1);
+  return runItem(row, argument.c_str());
+}
+
+}  // namespace qvx::menu

@@ -1,0 +1,244 @@
+// Running a menu row; see run_item.h.
+#include "menu/run_item.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "menu/locate.h"
+#include "menu/screen/screen.h"
+#include "menu/startup.h"
+#include "platform/bios/console.h"
+#include "platform/bios/equipment.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/find.h"
+#include "platform/dos/path_text.h"
+#include "platform/dos/process.h"
+
+namespace qvx::menu {
+namespace {
+
+struct SplitPath {
+  std::string drive;      // "X:" or ""
+  std::string directory;  // through its last separator, or ""
+  std::string name;       // file name with extension
+};
+
+SplitPath splitPath(const std::string& path) {
+  SplitPath s;
+  size_t at = 0;
+  if (path.size() >= 2 && path[1] == ':') {
+    s.drive = path.substr(0, 2);
+    at = 2;
+  }
+  std::string rest = path.substr(at);
+  long sep = dos::lastSeparator(rest.c_str());
+  s.directory = rest.substr(0, static_cast<size_t>(sep + 1));
+  s.name = rest.substr(static_cast<size_t>(sep + 1));
+  return s;
+}
+
+bool exactlyOneDiskette() {
+  uint16_t e = equipmentList();
+  return (e & bios::kEquipDiskettes) != 0 && (e & bios::kEquipDisketteCountMask) == 0;
+}
+
+void putCentred(int row, const std::string& line) {
+  setCursor(row, (80 - static_cast<int>(line.size())) / 2);
+  putText(line.c_str());
+}
+
+// The diskette prompt for a row; 1 when the diskettes are in (or taken on
+// the agent's word), -1 for Esc.
+int diskettePrompt(const MenuRow& row) {
+  // A drive whose diskette has no check file can only be taken on the
+  // agent's word: after one Enter it asks no more, so a row with a check
+  // file for the other drive does not prompt until Esc.
+  bool confirmedA = false, confirmedB = false;
+  for (;;) {
+    auto needs = [&](const Field& prompt, const Field& check, char letter, bool confirmed) {
+      if (!prompt) return false;
+      if (!check) return !confirmed;
+      return singleDriveOnA || !diskReady(letter) || !dos::fileFound(check->c_str());
+    };
+    const bool needA = needs(row.promptA, row.checkFileA, 'A', confirmedA);
+    const bool needB = needs(row.promptB, row.checkFileB, 'B', confirmedB);
+    if (!needA && !needB) return 1;
+
+    std::vector<std::string> lines = {"Insert"};
+    int width = 32;
+    if (needA) {
+      lines.push_back(*row.promptA);
+      lines.push_back(needB ? "in drive A: and" : "in drive A:");
+      width = std::max(width, static_cast<int>(row.promptA->size()) + 4);
+    }
+    if (needB) {
+      lines.push_back(*row.promptB);
+      lines.push_back("in drive B:");
+      width = std::max(width, static_cast<int>(row.promptB->size()) + 4);
+    }
+    lines.insert(lines.end(), {"", "Press Enter when ready . . .", "Esc returns to menu."});
+    const int height = needA && needB ? 10 : 8;
+    const int top = (25 - height) / 2;
+    clearScreen(screenAttr);
+    drawBox(top, (80 - width) / 2, width, height);
+    for (size_t i = 0; i < lines.size(); ++i) putCentred(top + 1 + static_cast<int>(i), lines[i]);
+
+    const bool acceptAtOnce = singleDriveOnA || (!row.checkFileA && !row.checkFileB);
+    for (;;) {
+      int key = getKey();
+      if (key == kKeyEsc) return -1;
+      if (key != kKeyEnter) continue;
+      if (acceptAtOnce) return 1;
+      confirmedA = confirmedA || (needA && !row.checkFileA);
+      confirmedB = confirmedB || (needB && !row.checkFileB);
+      break;  // look at the drives again
+    }
+  }
+}
+
+void changeToProgram(const std::string& path) {
+  SplitPath s = splitPath(path);
+  if (!s.drive.empty()) dos::setCurrentDrive(s.drive[0] >= 'a' ? s.drive[0] - 'a' : s.drive[0] - 'A');
+  if (s.directory.empty()) return;
+  std::string dir = s.directory;
+  if (dir.size() > 1) dir.pop_back();
+  dos::changeDirectory(dir.c_str());
+}
+
+// The box for a row that could not be run; true when the agent asks to try
+// again (a diskette box, any key but Esc).
+bool errorBox(const MenuRow& row, int error) {
+  clearScreen(screenAttr);
+  drawBox(5, 14, 52, 5);
+  setCursor(6, 16);
+  const char* reason = error == dos::kLoadNoMemory        ? " - Not enough memory to execute."
+                       : error == dos::kLoadNotFound      ? " not found."
+                       : error == dos::kLoadNotExecutable ? " is not a valid executable file."
+                                                          : " - Error in execution.";
+  std::string line = row.program.value_or("") + reason;
+  putText(line.c_str());
+  bool diskette = false;
+  if (error == dos::kLoadNotFound && homeKind == 1) {
+    char letter = homeDir[0] == 'A' && !exactlyOneDiskette() ? 'B' : 'A';
+    std::string hint = std::string("Insert proper disk in drive ") + letter + ": and press RETURN.";
+    setCursor(7, 16);
+    putText(hint.c_str());
+    diskette = true;
+  }
+  setCursor(8, 16);
+  putText(diskette ? "Press ESC" : "Press any key");
+  putText(" to return to Menu.");
+  int key = getKey();
+  return diskette && key != kKeyEsc;
+}
+
+bool startProgram(const std::string& path, const std::string& commandLine, int& error) {
+  int status = 0;
+  bios::releaseScreenForChild();
+  bool ran = dos::runProgram(path, commandLine, status);
+  error = ran ? 0 : errno;
+  bios::reclaimScreenAfterChild();
+  return ran;
+}
+
+}  // namespace
+
+int prepareProgram(const MenuRow& row, std::string& path) {
+  SplitPath program;
+  if (row.program) program = splitPath(*row.program);
+  int result = 0;
+  if (row.promptA || row.promptB) {
+    result = diskettePrompt(row);
+    if (result == 1 && row.program) {
+      // A diskette row's program is taken exactly where the menu file says.
+      path = program.drive + (program.directory.empty() ? ".\\" : program.directory) + program.name;
+    }
+  }
+  if (!row.program) return result;
+  if (result == 0) {
+    char found[kPathSize];
+    if (!program.directory.empty() && homeKind == 2 && dos::fileFound(row.program->c_str())) {
+      path = *row.program;
+      result = 1;
+    } else if (locateFile(program.name.c_str(), "WECABP", found)) {
+      path = std::string(found) + program.name;
+      result = 1;
+    }
+  }
+  if (result == 1) changeToProgram(path);
+  return result;
+}
+
+int runItem(int rowNumber, const char* extraText) {
+  const MenuRow& first = menuTable.rows[static_cast<size_t>(rowNumber)];
+  std::string path;
+  if (!first.program) {
+    if (prepareProgram(first, path) == -1) return kBackToMenu;
+    return exitCodeOf(first);
+  }
+
+  const int savedDrive = dos::currentDrive();
+  const char savedLetter = static_cast<char>('A' + savedDrive);
+  std::string savedDirectory = std::string(1, savedLetter) + ":\\";
+  std::string cwd;
+  if (diskReady(savedLetter) && dos::currentDirectory(savedDrive, cwd)) savedDirectory += cwd;
+
+  std::optional<std::string> extra;
+  if (extraText != nullptr) extra = extraText;
+  int current = rowNumber;
+  for (;;) {
+    int result = 0;
+    int error = 0;
+    for (;;) {
+      const MenuRow& row = menuTable.rows[static_cast<size_t>(current)];
+      clearScreen(screenAttr);
+      drawBox(8, 27, 25, 3);
+      setCursor(9, 29);
+      putText("Searching for Program");
+      setCursorShape(hiddenCursorShape);
+      setCursor(12, 0);
+
+      std::optional<std::string> firstArg, secondArg;
+      if (row.arguments) {
+        firstArg = row.arguments;
+        secondArg = extra;
+      } else {
+        firstArg = extra;
+        extra.reset();
+      }
+      if (!row.program) {
+        // A continuation row without a program has nothing to run: it is
+        // passed over and the run goes on.
+        result = 1;
+      } else {
+        result = prepareProgram(row, path);
+        clearScreen(screenAttr);
+        if (result == 0) {
+          error = dos::kLoadNotFound;
+        } else if (result == 1) {
+          drawBox(8, 31, 19, 3);
+          setCursor(9, 33);
+          putText("Loading Program");
+          setCursor(11, 0);
+          std::string commandLine = firstArg.value_or("");
+          if (secondArg) commandLine += " " + *secondArg;
+          if (!startProgram(path, commandLine, error)) result = 0;
+        }
+      }
+      const bool more = current + 1 < menuTable.rowCount && !menuTable.rows[static_cast<size_t>(current) + 1].title;
+      if (result == 0 || !more) break;
+      ++current;
+    }
+
+    dos::setCurrentDrive(savedDrive);
+    if (diskReady(savedLetter)) dos::changeDirectory(savedDirectory.c_str());
+
+    if (result != 0 || error == 0) return kBackToMenu;
+    if (!errorBox(menuTable.rows[static_cast<size_t>(current)], error)) return kBackToMenu;
+    clearScreen(screenAttr);
+  }
+}
+
+}  // namespace qvx::menu

@@ -1,0 +1,245 @@
+// The request mailbox; see mailbox.h.
+#include "platform/dos/mailbox.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qvx::dos {
+namespace {
+
+// What the signal handlers need to remove the block: plain data only.
+struct Block {
+  int fd = -1;
+  char path[4096] = "";
+  char dir[4096] = "";  // the private directory made for it, or ""
+  struct sigaction previousTerm {};
+  struct sigaction previousHup {};
+  bool handlers = false;
+};
+Block block;
+std::string pathText;
+std::string previousValue;
+bool hadPrevious = false;
+
+bool writeAllAt(int fd, const void* data, size_t size, off_t offset) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = pwrite(fd, p, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool readAllAt(int fd, void* data, size_t size, off_t offset) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = pread(fd, p, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+void unlinkNow() {
+  if (block.path[0] != '\0') unlink(block.path);
+  if (block.dir[0] != '\0') rmdir(block.dir);
+  block.path[0] = '\0';
+  block.dir[0] = '\0';
+}
+
+void onTerminate(int sig) {
+  unlinkNow();
+  sigaction(SIGTERM, &block.previousTerm, nullptr);
+  sigaction(SIGHUP, &block.previousHup, nullptr);
+  raise(sig);
+}
+
+// A signal the program was started with ignored stays ignored.
+void installHandler(int sig, struct sigaction& previous) {
+  struct sigaction sa {};
+  sa.sa_handler = onTerminate;
+  sigemptyset(&sa.sa_mask);
+  if (sigaction(sig, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  sigaction(sig, &sa, nullptr);
+}
+
+void installHandlers() {
+  installHandler(SIGTERM, block.previousTerm);
+  installHandler(SIGHUP, block.previousHup);
+  block.handlers = true;
+}
+
+bool copyText(char (&out)[4096], const std::string& text) {
+  if (text.size() >= sizeof out) return false;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
+}
+
+// A directory that only this user may enter.
+bool privateDirectory(const char* dir) {
+  struct stat st;
+  return dir != nullptr && dir[0] == '/' && lstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+// Creates the file exclusively (mkostemp: O_EXCL, mode 0600, so nothing that
+// already has the name, a link included, is ever opened).
+int createBlockFile() {
+  std::string dir;
+  if (privateDirectory(std::getenv("XDG_RUNTIME_DIR"))) {
+    dir = std::getenv("XDG_RUNTIME_DIR");
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    std::string pattern = base + "/qvxmenu-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) return -1;
+    dir = buf.data();
+    if (!copyText(block.dir, dir)) {
+      rmdir(dir.c_str());
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+  }
+  std::string pattern = dir + "/qvxmenu-mailbox-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0 || !copyText(block.path, buf.data())) {
+    if (fd >= 0) {
+      unlink(buf.data());
+      close(fd);
+      errno = ENAMETOOLONG;
+    }
+    if (block.dir[0] != '\0') rmdir(block.dir);
+    block.dir[0] = '\0';
+    return -1;
+  }
+  fchmod(fd, 0600);
+  return fd;
+}
+
+}  // namespace
+
+std::string mailboxText(const uint8_t* mailbox, size_t size) {
+  size_t n = 0;
+  while (n < size && mailbox[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(mailbox), n);
+}
+
+bool installMailbox() {
+  if (block.fd >= 0) return true;
+  const char* previous = std::getenv(kMailboxVariable);
+  hadPrevious = previous != nullptr;
+  previousValue = previous != nullptr ? previous : "";
+
+  int fd = createBlockFile();
+  if (fd < 0) return false;
+  uint8_t head[kMailboxBlockSize] = {};
+  uint32_t length = static_cast<uint32_t>(previousValue.size());
+  for (int i = 0; i < 4; ++i) head[i] = static_cast<uint8_t>(length >> (8 * i));
+  std::memcpy(head + kMailboxOffset, kMailboxSignature, sizeof kMailboxSignature);
+  std::memcpy(head + kSignatureOffset, kMailboxSignature, sizeof kMailboxSignature);
+  if (!writeAllAt(fd, head, sizeof head, 0) ||
+      !writeAllAt(fd, previousValue.data(), previousValue.size(), kMailboxBlockSize)) {
+    int saved = errno;
+    close(fd);
+    unlinkNow();
+    errno = saved;
+    return false;
+  }
+  block.fd = fd;
+  pathText = block.path;
+  installHandlers();
+  setenv(kMailboxVariable, block.path, 1);
+  return true;
+}
+
+bool readMailbox(uint8_t (&mailbox)[kMailboxSize]) {
+  if (block.fd < 0) return false;
+  return readAllAt(block.fd, mailbox, kMailboxSize, kMailboxOffset);
+}
+
+void resetMailbox() {
+  if (block.fd >= 0) writeAllAt(block.fd, kMailboxSignature, sizeof kMailboxSignature, kMailboxOffset);
+}
+
+void removeMailbox() {
+  if (block.fd < 0) return;
+  unlinkNow();
+  close(block.fd);
+  block.fd = -1;
+  pathText.clear();
+  if (block.handlers) {
+    sigaction(SIGTERM, &block.previousTerm, nullptr);
+    sigaction(SIGHUP, &block.previousHup, nullptr);
+    block.handlers = false;
+  }
+  if (hadPrevious) {
+    setenv(kMailboxVariable, previousValue.c_str(), 1);
+  } else {
+    unsetenv(kMailboxVariable);
+  }
+}
+
+const std::string& mailboxPath() { return pathText; }
+
+bool leaveRequest(const std::string& request, std::string& error) {
+  const char* where = std::getenv(kMailboxVariable);
+  if (where == nullptr || where[0] == '\0') {
+    error = "no menu is running (QVXINT60 is not set)";
+    return false;
+  }
+  if (request.size() > kMailboxSize) {
+    error = "the request is " + std::to_string(request.size()) + " characters long; the mailbox holds " +
+            std::to_string(kMailboxSize);
+    return false;
+  }
+  if (std::memchr(request.data(), '\0', request.size()) != nullptr) {
+    error = "the request holds a zero byte";
+    return false;
+  }
+  int fd = open(where, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string(where) + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  char signature[sizeof kMailboxSignature];
+  bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+              st.st_size >= static_cast<off_t>(kMailboxBlockSize) &&
+              readAllAt(fd, signature, sizeof signature, kSignatureOffset) &&
+              std::memcmp(signature, kMailboxSignature, sizeof signature) == 0;
+  if (!ours) {
+    close(fd);
+    error = std::string(where) + ": not the mailbox of a running menu";
+    return false;
+  }
+  uint8_t text[kMailboxSize] = {};
+  std::memcpy(text, request.data(), request.size());
+  size_t count = request.size() < kMailboxSize ? request.size() + 1 : kMailboxSize;
+  bool written = writeAllAt(fd, text, count, kMailboxOffset);
+  int saved = errno;
+  close(fd);
+  if (!written) {
+    error = std::string(where) + ": " + std::strerror(saved);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qvx::dos

@@ -1,0 +1,47 @@
+// Starting programs and the process settings they inherit: the DOS "load and
+// execute a program and wait for it", standard error on the null device, and
+// the interrupt key.
+//
+// A program is started with posix_spawn, never through a shell. Its argument
+// text is split as a DOS C start-up splits a command tail. A program file
+// name without an extension is tried with ".com", ".exe" and ".bat"
+// appended, then as it stands (Linux programs have none); a ".bat" runs as
+// COMSPEC /C path arguments. The child inherits the environment, the open
+// handles and the current directory; the interrupt and quit signals are
+// back to their defaults in it, and ignored by the caller while it waits.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qvx::dos {
+
+// Blanks (space, tab) separate arguments; double quotes group, and are
+// dropped. A quoted empty text ("") is an argument of its own. A backslash is
+// an ordinary character, since DOS paths end in one ("C:\CASES\").
+std::vector<std::string> splitCommandTail(const std::string& tail);
+
+// Error numbers of the program loader, as the C library of the time gave
+// them (the Linux numbers agree).
+enum : int {
+  kLoadNotFound = 2,
+  kLoadNotExecutable = 8,
+  kLoadNoMemory = 12,
+};
+
+// Starts the program at `dosPath` with the command tail and waits for it to
+// end. True when it ran (`exitStatus` gets its exit code, or 128 plus the
+// signal that ended it). False with errno set when it could not be started:
+// kLoadNotFound (no such file), kLoadNotExecutable (not a program this system
+// can run, or a ".bat" without COMSPEC), kLoadNoMemory (no room for a new
+// process), or another error number of the system.
+bool runProgram(const std::string& dosPath, const std::string& commandTail, int& exitStatus);
+
+// Points handle 2 at the null device for the rest of the run, so every
+// program started later inherits a standard error whose output is discarded.
+bool pointStandardErrorAtNul();
+
+// Ignores the interrupt key (Ctrl-C, SIGINT) for the rest of the run.
+void ignoreInterruptKey();
+
+}  // namespace qvx::dos
