@@ -8,8 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh cmake ninja-build g++
-cmake -S . -B build -G Ninja -DQVX_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)"
+# A build tree made by the test command is reused as it is; a new one needs no
+# test libraries.
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DQVX_TESTS=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target vantorconv survconv zephconv casedump QVXMENU
 bin=$PWD/build/bin
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvx-demo-XXXXXX")
 for family in vantor surv zeph; do

@@ -56,6 +56,10 @@ void AnsiReplayer::replay(const char* bytes, size_t size) {
       state_ = 1;
     } else if (b == 0x07) {
       ++bells;
+    } else if (b == '\r') {  // what a child program writes in the normal mode
+      column = 0;
+    } else if (b == '\n') {
+      if (row < kRows - 1) ++row;
     } else if (b >= 0xE0) {
       utf8_ = b & 0x0F;
       utf8Left_ = 2;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/dos/drives.h"
+#include "platform/dos/faults.h"
 #include "platform/dos/host_paths.h"
 #include "platform/dos/path_text.h"
 
@@ -119,7 +120,7 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
 
   IgnoreKeyboardSignals quiet;
   pid_t pid = -1;
-  int error = posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+  int error = faultNow(FaultOp::spawn) ? errno : posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (error != 0) {
     errno = loaderError(error);

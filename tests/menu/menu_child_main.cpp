@@ -1,0 +1,56 @@
+// A program of the test suite for the menu to start. It appends one line to
+// the file named by QVX_CHILD_LOG: its own file name, its working directory
+// and its arguments, separated by "|". Arguments beginning with "+" also make
+// it act, in order:
+//   +say:TEXT      prints TEXT on standard output
+//   +stderr        writes to standard error
+//   +request:TEXT  leaves TEXT in the menu's mailbox
+//   +msgfile:TEXT  writes TEXT as the first line of MENUMSG.QVX here
+//   +key           waits for one byte on standard input
+//   +kill          ends by SIGKILL
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "platform/dos/mailbox.h"
+
+int main(int argc, char** argv) {
+  const char* own = std::strrchr(argv[0], '/');
+  own = own != nullptr ? own + 1 : argv[0];
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) std::strcpy(cwd, "?");
+  std::string line = std::string(own) + "|" + cwd;
+  for (int i = 1; i < argc; ++i) line += std::string("|") + argv[i];
+  if (const char* log = std::getenv("QVX_CHILD_LOG")) {
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "%s\n", line.c_str());
+      std::fclose(f);
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("+say:", 0) == 0) {
+      std::printf("%s\n", a.c_str() + 5);
+      std::fflush(stdout);
+    } else if (a == "+stderr") {
+      std::fputs("NOISE ON STANDARD ERROR\n", stderr);
+    } else if (a.rfind("+request:", 0) == 0) {
+      std::string error;
+      if (!qvx::dos::leaveRequest(a.substr(9), error)) std::printf("no request: %s\n", error.c_str());
+    } else if (a.rfind("+msgfile:", 0) == 0) {
+      if (FILE* f = std::fopen("MENUMSG.QVX", "w")) {
+        std::fprintf(f, "%s\r\n", a.c_str() + 9);
+        std::fclose(f);
+      }
+    } else if (a == "+key") {
+      char c;
+      if (read(STDIN_FILENO, &c, 1) < 0) return 1;
+    } else if (a == "+kill") {
+      raise(SIGKILL);
+    }
+  }
+  return 0;
+}
