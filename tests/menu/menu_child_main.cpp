@@ -8,6 +8,7 @@
 //   +msgfile:TEXT  writes TEXT as the first line of MENUMSG.QVX here
 //   +key           waits for one byte on standard input
 //   +kill          ends by SIGKILL
+//   +mailbox       logs "mailbox|" and the file QVXINT60 names
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,12 @@ int main(int argc, char** argv) {
     } else if (a == "+key") {
       char c;
       if (read(STDIN_FILENO, &c, 1) < 0) return 1;
+    } else if (a == "+mailbox") {
+      if (FILE* f = std::fopen(std::getenv("QVX_CHILD_LOG"), "a")) {
+        const char* box = std::getenv("QVXINT60");
+        std::fprintf(f, "mailbox|%s\n", box != nullptr ? box : "");
+        std::fclose(f);
+      }
     } else if (a == "+kill") {
       raise(SIGKILL);
     }
