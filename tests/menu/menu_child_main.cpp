@@ -6,6 +6,7 @@
 //   +stderr        writes to standard error
 //   +request:TEXT  leaves TEXT in the menu's mailbox
 //   +msgfile:TEXT  writes TEXT as the first line of MENUMSG.QVX here
+// In TEXT a "~" stands for a comma, which a menu row cannot hold.
 //   +key           waits for one byte on standard input
 //   +kill          ends by SIGKILL
 //   +mailbox       logs "mailbox|" and the file QVXINT60 names
@@ -17,6 +18,17 @@
 #include <unistd.h>
 
 #include "platform/dos/mailbox.h"
+
+namespace {
+
+std::string commas(std::string text) {
+  for (char& c : text) {
+    if (c == '~') c = ',';
+  }
+  return text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const char* own = std::strrchr(argv[0], '/');
@@ -40,10 +52,10 @@ int main(int argc, char** argv) {
       std::fputs("NOISE ON STANDARD ERROR\n", stderr);
     } else if (a.rfind("+request:", 0) == 0) {
       std::string error;
-      if (!qvx::dos::leaveRequest(a.substr(9), error)) std::printf("no request: %s\n", error.c_str());
+      if (!qvx::dos::leaveRequest(commas(a.substr(9)), error)) std::printf("no request: %s\n", error.c_str());
     } else if (a.rfind("+msgfile:", 0) == 0) {
       if (FILE* f = std::fopen("MENUMSG.QVX", "w")) {
-        std::fprintf(f, "%s\r\n", a.c_str() + 9);
+        std::fprintf(f, "%s\r\n", commas(a.substr(9)).c_str());
         std::fclose(f);
       }
     } else if (a == "+key") {

@@ -1,0 +1,187 @@
+// Requests that started programs leave: the mailbox and the message file,
+// which row they run and with what, the "wrapx.exe" rule and the Agent Kits
+// box, and the mailbox file itself; menureq from the outside.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "menu/main_menu.h"
+#include "menu/menu_table.h"
+#include "menu/requests.h"
+#include "menu/run_item.h"
+#include "platform/dos/mailbox.h"
+#include "tests/menu/menu_fixture.h"
+
+namespace qvx::menu::menutest {
+namespace {
+
+class Requests : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    ASSERT_TRUE(dos::installMailbox());
+    for (const char* name : {"start", "pwl.exe", "wrapx.exe", "WRAPX.EXE", "other", "tail"}) child("", name);
+  }
+  void TearDown() override {
+    dos::removeMailbox();
+    MenuTest::TearDown();
+  }
+  std::string mailbox() {
+    uint8_t bytes[dos::kMailboxSize];
+    EXPECT_TRUE(dos::readMailbox(bytes));
+    return dos::mailboxText(bytes, sizeof bytes);
+  }
+  // Runs the menu: Enter on the first item, then whatever `more` presses.
+  void runFirstItem(std::vector<std::string> more = {}) {
+    more.insert(more.begin(), kEnter);
+    script(more);
+    runMenu();
+  }
+  // The names of the programs that ran, with their arguments.
+  std::vector<std::string> ran() {
+    std::vector<std::string> out;
+    for (const std::string& line : log()) {
+      size_t bar = line.find('|');
+      size_t cwdEnd = line.find('|', bar + 1);
+      out.push_back(line.substr(0, bar) + (cwdEnd == std::string::npos ? "" : line.substr(cwdEnd)));
+    }
+    return out;
+  }
+};
+
+TEST_F(Requests, AMailboxRequestRunsTheRowThatNamesItsProgram) {
+  loadMenu("Menu\nStart,start,\"+request:pwl.exe~SMITH J\"\nProposals,C:pwl.exe,-p\n");
+  runFirstItem();
+  EXPECT_EQ(ran(), (std::vector<std::string>{"start|+request:pwl.exe~SMITH J", "pwl.exe|-p|SMITH|J"}));
+  EXPECT_EQ(mailbox(), "QVXMENU") << "the mailbox begins with the signature again";
+}
+
+TEST_F(Requests, TheMessageFileIsReadOnceAndTheMailboxComesFirst) {
+  loadMenu("Menu\nStart,start,+msgfile:other~FROM-FILE\nBoth,start,+msgfile:other~FROM-FILE +request:pwl.exe\n"
+           "Proposals,pwl.exe\nOther,other\n");
+  runFirstItem();
+  EXPECT_EQ(ran(), (std::vector<std::string>{"start|+msgfile:other~FROM-FILE", "other|FROM-FILE"}));
+  EXPECT_FALSE(dir.exists("MENUMSG.QVX")) << "deleted once read";
+
+  dir.write("log", "");
+  runFirstItem({kDown, kEnter});  // Start again, then Both
+  std::vector<std::string> both = ran();
+  ASSERT_EQ(both.size(), 4u);
+  EXPECT_EQ(both[3], "pwl.exe") << "the mailbox request wins";
+  EXPECT_TRUE(dir.exists("MENUMSG.QVX")) << "and the file stays for a later time";
+}
+
+TEST_F(Requests, RequestsThatNameNoRowDoNothing) {
+  for (const char* request : {"nothere.exe~x", "~start", ""}) {
+    dir.write("log", "");
+    loadMenu(std::string("Menu\nStart,start,\"+request:") + request + "\"\n");
+    runFirstItem();
+    EXPECT_EQ(ran().size(), 1u) << request;
+    EXPECT_EQ(console.seen.size(), 2u) << "nothing shown between the two menus";
+  }
+}
+
+TEST_F(Requests, TheWrapxRuleAndTheAgentKitsBox) {
+  const std::string start = "Start,start,+request:wrapx.exe~CASE7\n";
+  loadMenu("Menu\n" + start + "Proposals,pwl.exe\n");
+  runFirstItem();
+  EXPECT_EQ(ran().back(), "pwl.exe|CASE7") << "no wrapx row: redirected to pwl.exe";
+
+  struct Case {
+    std::vector<std::string> keys;
+    const char* ran;
+  } cases[] = {{{kEnter}, "wrapx.exe|CASE7"}, {{kDown, kEnter}, "pwl.exe|CASE7"}, {{kEsc}, "start|+request:wrapx.exe~CASE7"}};
+  for (const Case& c : cases) {
+    dir.write("log", "");
+    loadMenu("Menu\n" + start + "Proposals,pwl.exe\nKits,wrapx.exe\n");
+    runFirstItem(c.keys);
+    EXPECT_EQ(ran().back(), c.ran);
+    EXPECT_EQ(text(console.seen.at(1), 9, 31, 18), "    Agent Kits    ") << dump(console.seen.at(1));
+  }
+
+  dir.write("log", "");
+  loadMenu("Menu\nStart,start,+request:WRAPX.EXE~UP\nProposals,pwl.exe\nKits,wrapx.exe\nUpper,WRAPX.EXE\n");
+  runFirstItem();
+  EXPECT_EQ(ran().back(), "WRAPX.EXE|UP") << "upper case: not rewritten, and matched as written";
+}
+
+TEST_F(Requests, AContinuationRowRunsWithTheRowsAfterIt) {
+  loadMenu("Menu\nStart,start,+request:other~X\nGroup,pwl.exe\n,other\n,tail\nAfter,start\n");
+  runFirstItem();
+  EXPECT_EQ(ran(), (std::vector<std::string>{"start|+request:other~X", "other|X", "tail"}));
+}
+
+TEST_F(Requests, ARequestFromARequestedProgramWaitsForTheNextItem) {
+  loadMenu("Menu\nStart,start,+request:pwl.exe\nProposals,pwl.exe,+request:other\nOther,other\nQuiet,tail\n");
+  runFirstItem({kDown, kDown, kDown, kEnter});  // Start, then Quiet
+  EXPECT_EQ(ran(), (std::vector<std::string>{"start|+request:pwl.exe", "pwl.exe|+request:other", "tail", "other"}))
+      << "other waits until an item chosen from the menu has run";
+  EXPECT_EQ(mailbox(), "QVXMENU");
+}
+
+TEST_F(Requests, TheMailboxIsPrivateAndItsTextNeverRunsPastItsEnd) {
+  const std::string path = dos::mailboxPath();
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::string(std::getenv("QVXINT60")), path);
+
+  std::string error;
+  std::string full(64, 'p');
+  ASSERT_TRUE(dos::leaveRequest(full, error)) << error;
+  EXPECT_EQ(mailbox(), full) << "64 characters and no zero byte";
+  EXPECT_FALSE(dos::leaveRequest(full + "q", error));
+  EXPECT_EQ(mailbox(), full) << "a request that does not fit leaves the mailbox as it was";
+  dos::resetMailbox();
+
+  // A link put in the mailbox's place is never written through, and the
+  // menu's own file is what it reads.
+  dir.write("victim", "keep");
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("victim").c_str(), path.c_str()), 0);
+  EXPECT_FALSE(dos::leaveRequest("pwl.exe", error));
+  EXPECT_EQ(mailbox(), "QVXMENU");
+  dos::resetMailbox();
+  EXPECT_EQ(dir.read("victim"), "keep");
+  dos::removeMailbox();
+  EXPECT_EQ(dir.read("victim"), "keep");
+  EXPECT_NE(lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(std::getenv("QVXINT60"), nullptr) << "the variable as it was before the menu";
+}
+
+TEST_F(Requests, MenureqLeavesRequestsAndRefusesWhatIsNoMailbox) {
+  test::RunResult ok = test::run(test::binPath("menureq"), {"pwl.exe", "SMITH", "J"});
+  EXPECT_EQ(ok.exitCode, 0) << ok.err;
+  EXPECT_EQ(mailbox(), "pwl.exe,SMITH J");
+  dos::resetMailbox();
+
+  dir.write("notabox", std::string(76, 'x'));
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> unset;
+    const char* says;
+  } cases[] = {
+      {{"pwl.exe", std::string(60, 'x')}, {}, {}, "64"},
+      {{"pwl.exe"}, {}, {"QVXINT60"}, "QVXINT60 is not set"},
+      {{"pwl.exe"}, {{"QVXINT60", dir.file("missing")}}, {}, "No such file or directory"},
+      {{"pwl.exe"}, {{"QVXINT60", dir.file("notabox")}}, {}, "not the mailbox of a running menu"},
+  };
+  for (const Case& c : cases) {
+    test::RunOptions options;
+    options.env = c.env;
+    options.unsetEnv = c.unset;
+    test::RunResult r = test::run(test::binPath("menureq"), c.args, options);
+    EXPECT_EQ(r.exitCode, 1) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(mailbox(), "QVXMENU");
+  }
+  EXPECT_EQ(dir.read("notabox"), std::string(76, 'x'));
+  EXPECT_EQ(test::run(test::binPath("menureq"), {}).exitCode, 2);
+  EXPECT_EQ(test::run(test::binPath("menureq"), {"--help"}).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace qvx::menu::menutest
