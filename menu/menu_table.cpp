@@ -74,10 +74,15 @@ MenuFileError readMenuFile(const char* path, MenuTable& table) {
     return MenuFileError::noMemory;
   }
   std::free(room);
-  table.rows.reserve(kMaxRows);
   dos::DosFile file;
   errno = 0;
   if (!file.open(path, true)) return MenuFileError::cannotOpen;
+  return readMenuText(file, table);
+}
+
+MenuFileError readMenuText(dos::DosFile& file, MenuTable& table) {
+  table = MenuTable{};
+  table.rows.reserve(kMaxRows);
   std::string line;
   if (readLine(file, line)) table.menuTitle = line.substr(0, kMaxTitle);
   while (readLine(file, line)) {

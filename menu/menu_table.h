@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace qvx::dos {
+class DosFile;
+}
+
 namespace qvx::menu {
 
 using Field = std::optional<std::string>;
@@ -45,6 +49,8 @@ enum class MenuFileError { none, noMemory, cannotOpen, emptyOrInvalid };
 // are passed over. On failure `table` is left empty and errno tells why
 // (ENOMEM for no room for the table, the open's error, or 0).
 MenuFileError readMenuFile(const char* path, MenuTable& table);
+// The same from a file already open in text mode.
+MenuFileError readMenuText(dos::DosFile& file, MenuTable& table);
 
 // Splits one row line into its fields.
 MenuRow parseRow(const std::string& line);

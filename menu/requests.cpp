@@ -70,16 +70,22 @@ void rewriteKitRequest(std::string& request) {
   }
 }
 
+bool mailboxRequest(const uint8_t* mailbox, std::string& request) {
+  request = dos::mailboxText(mailbox, dos::kMailboxSize);
+  if (request == "QVXMENU") {
+    request.clear();
+    return false;
+  }
+  return true;
+}
+
 int takeRequest() {
   uint8_t mailbox[dos::kMailboxSize] = {};
   std::string request;
-  bool fromMailbox = dos::readMailbox(mailbox);
-  if (fromMailbox) request = dos::mailboxText(mailbox, sizeof mailbox);
-  if (!fromMailbox || request == "QVXMENU") {
-    request.clear();
-    if (!takeMessageFile(request)) return kBackToMenu;
-  } else {
+  if (dos::readMailbox(mailbox) && mailboxRequest(mailbox, request)) {
     dos::resetMailbox();
+  } else if (!takeMessageFile(request)) {
+    return kBackToMenu;
   }
   if (request.empty()) return kBackToMenu;
   rewriteKitRequest(request);

@@ -3,9 +3,14 @@
 // row and an argument text ("pwl.exe,SMITH").
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qvx::menu {
+
+// The request in a mailbox's 64 bytes; false when it holds only the
+// signature (no request).
+bool mailboxRequest(const uint8_t* mailbox, std::string& request);
 
 // Takes at most one request and runs the row it names. Returns kBackToMenu,
 // or the exit code when the row was an exit row.
