@@ -11,27 +11,26 @@ scripts/ensure-packages.sh cmake ninja-build g++
 # A build tree made by the test command is reused as it is; a new one needs no
 # test libraries.
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DQVX_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target vantorconv survconv zephconv casedump QVXMENU
+cmake --build build -j "$(nproc)" --target vantorconv survconv zephconv casedump QVXMENU menureq
 bin=$PWD/build/bin
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvx-demo-XXXXXX")
-for family in vantor surv zeph; do
-  mkdir -p "$work/print/$family" "$work/cases/$family"
-  cp examples/print/"$family"/* "$work/print/$family/"
-done
 
 if [ -t 0 ] && [ -t 1 ]; then
-  cp examples/install/QVXMNU.QVX examples/install/showcase "$work/"
-  mkdir -p "$work/floppy"
-  echo "Demo install in $work: D: is that folder, A: is $work/floppy."
-  echo "Esc leaves the menu. To put the policy diskette in drive A:, create $work/floppy/POLICY.DAT."
+  examples/install/setup.sh "$work"
+  echo "Demo install in $work: drive D: is that folder, drive A: is $work/floppy."
+  echo "To put the policy diskette in drive A:, create $work/floppy/POLICY.DAT."
   sleep 2
   cd "$work"
   status=0
-  QVXMOUNT="A=$work/floppy;C=/;D=$work" PATH="$bin:$PATH" "$bin/QVXMENU" || status=$?
+  QVXMOUNT="A=$work/floppy;C=/;D=$work" QVX="$work" PATH="$bin:$PATH" "$bin/QVXMENU" || status=$?
   echo "The menu ended with exit code $status; the demo files stay in $work."
   exit 0
 fi
 
+for family in vantor surv zeph; do
+  mkdir -p "$work/print/$family" "$work/cases/$family"
+  cp examples/print/"$family"/* "$work/print/$family/"
+done
 echo "Working in $work (the converters delete the print files they finish)"
 for conv in vantorconv survconv zephconv; do
   family=${conv%conv}
