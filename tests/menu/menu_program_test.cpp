@@ -23,7 +23,11 @@ class MenuProgram : public ::testing::Test {
     options.env["QVX_CHILD_LOG"] = dir.file("log");
     options.unsetEnv = {"QVX", "QVXDRIVES", "QVXMOUNT", "QVXINT60", "NO_COLOR", "COMSPEC"};
     ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), dir.file("prog").c_str()), 0);
+    ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
+    options.env["XDG_RUNTIME_DIR"] = runtime.path();
   }
+  // However the menu ended, its mailbox is gone.
+  void TearDown() override { EXPECT_TRUE(runtime.list().empty()) << "left in the runtime directory"; }
   void menu(const std::string& text, const std::string& name = "QVXMNU.QVX") { dir.write(name, text); }
   bool start(const std::vector<std::string>& args = {}) { return screen.start(test::binPath("QVXMENU"), args, options); }
   // The terminal is as the shell left it: the main screen, the cursor shown.
@@ -40,6 +44,7 @@ class MenuProgram : public ::testing::Test {
   }
 
   TempDir dir;
+  TempDir runtime;
   test::RunOptions options;
   PtyScreen screen;
 };
@@ -156,6 +161,7 @@ TEST_F(MenuProgram, TheTerminalAndTheMailboxArePutBackOnSigtermAndSighup) {
     EXPECT_EQ(s.wait(), -1);
     EXPECT_EQ(s.signal, sig);
     EXPECT_FALSE(s.screen.alternateScreen) << sig;
+    EXPECT_EQ(box.rfind(runtime.path() + "/", 0), 0u) << box;
     EXPECT_NE(lstat(box.c_str(), &st), 0) << "the mailbox is gone after signal " << sig;
   }
 }
