@@ -213,10 +213,11 @@ void TerminalConsole::handleResize() {
 
 void TerminalConsole::hangUp() {
   restoreNow();
+  // The handler from before the terminal was taken (the program's own
+  // clean-up, or the default) gets the hang-up, as it would from the kernel.
   removeHandlers();
-  signal(SIGHUP, SIG_DFL);
   raise(SIGHUP);
-  std::exit(1);  // SIGHUP was blocked
+  std::exit(1);  // SIGHUP was ignored or blocked
 }
 
 // Waits up to `timeoutMs` (-1: no limit) for input and feeds what came to the
