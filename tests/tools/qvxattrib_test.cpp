@@ -91,6 +91,7 @@ TEST_F(Qvxattrib, WhatCannotBeDoneGetsOneLineAndStatus1) {
   };
   const Case cases[] = {
       {{dir.file("NONE")}, "qvxattrib: " + dir.file("NONE") + ": No such file or directory\n"},
+      {{""}, "qvxattrib: : an empty name names no file\n"},
       {{"+A", dir.file("NONE")}, "qvxattrib: " + dir.file("NONE") + ": No such file or directory\n"},
       {{"-H", dir.file(".profile")}, "qvxattrib: " + dir.file(".profile") +
                                          ": the hidden attribute could not be cleared: a name that begins with \".\" "

@@ -127,6 +127,7 @@ bool hasWildcard(const std::string& path) {
 // A FILE with wildcards that names no file as it stands is a DOS search, as
 // ATTRIB made it: every file that matches, hidden and system ones too.
 bool applyAll(const std::string& file, uint8_t set, uint8_t clear) {
+  if (file.empty()) return fail(file, "an empty name names no file");
   if (!hasWildcard(file) || dos::pathExists(file.c_str())) return apply(file, set, clear);
   dos::DirectorySearch search;
   dos::FindData found;
