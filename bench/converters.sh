@@ -12,8 +12,9 @@
 #   --floor     side by side with io_floor, the file system work a conversion
 #               cannot avoid: N (2,000) print files, RUNS (11) runs of the
 #               converter and of io_floor taken in turn, each on a fresh copy;
-#               prints the median, min and max of each, the ratio of the
-#               medians and the range of the run-by-run ratios
+#               prints the median, min and max of each (and its median
+#               processor time), the ratio of the medians and the range of
+#               the run-by-run ratios
 #   --memory    peak resident memory of each converter at N = 100, 1,000 and
 #               10,000 print files (-n gives other sizes, comma-separated)
 #   --syscalls  system calls per print file under strace -c -f, for the
@@ -84,11 +85,15 @@ fresh() {
   mkdir "$1/out"
 }
 
-# Seconds taken by a command, from bash's own clock.
+# "WALL CPU": seconds a command took by bash's own clock, and the processor
+# seconds (user + system) it used. The processor time leaves out the waits
+# for the disk, which vary most on a busy machine, and so shows the
+# program's own work more steadily.
 timed() {
   local start=$EPOCHREALTIME
-  "$@" </dev/null >/dev/null
-  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }'
+  /usr/bin/time -f '%U %S' -o "$work/cpu.txt" "$@" </dev/null >/dev/null
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" '{ printf "%.4f %.2f\n", b - a, $1 + $2 }' "$work/cpu.txt"
 }
 
 # stats FILE: "median min max" of the numbers in FILE, one a line.
@@ -134,23 +139,29 @@ for family in "${families[@]}"; do
       : >"$work/conv.txt"
       : >"$work/floor.txt"
       : >"$work/ratio.txt"
+      : >"$work/conv-cpu.txt"
+      : >"$work/floor-cpu.txt"
       # One warm-up of each, then the runs in turn, so a slow spell of the
       # machine falls on both.
       fresh "$work"; timed "$conv" "$work/in" "$work/out/" >/dev/null
       fresh "$work"; timed "$floor" "$work/in" "$work/out" "${pats[@]}" >/dev/null
       for ((r = 1; r <= runs; r++)); do
-        fresh "$work"; c=$(timed "$conv" "$work/in" "$work/out/"); check_result "$work" "$family"
-        fresh "$work"; f=$(timed "$floor" "$work/in" "$work/out" "${pats[@]}"); check_result "$work" "$family"
+        fresh "$work"; read -r c cc < <(timed "$conv" "$work/in" "$work/out/"); check_result "$work" "$family"
+        fresh "$work"; read -r f fc < <(timed "$floor" "$work/in" "$work/out" "${pats[@]}"); check_result "$work" "$family"
         echo "$c" >>"$work/conv.txt"
         echo "$f" >>"$work/floor.txt"
+        echo "$cc" >>"$work/conv-cpu.txt"
+        echo "$fc" >>"$work/floor-cpu.txt"
         awk -v c="$c" -v f="$f" 'BEGIN { printf "%.4f\n", c / f }' >>"$work/ratio.txt"
       done
       read -r cm cmin cmax < <(stats "$work/conv.txt")
       read -r fm fmin fmax < <(stats "$work/floor.txt")
       read -r _ rmin rmax < <(stats "$work/ratio.txt")
+      read -r ccm _ _ < <(stats "$work/conv-cpu.txt")
+      read -r fcm _ _ < <(stats "$work/floor-cpu.txt")
       printf '== %s: %d print files, %d runs each, in turn\n' "${family}conv" "$n" "$runs"
-      printf '  %-12s median %8.3f s  min %8.3f s  max %8.3f s\n' "${family}conv" "$cm" "$cmin" "$cmax"
-      printf '  %-12s median %8.3f s  min %8.3f s  max %8.3f s\n' io_floor "$fm" "$fmin" "$fmax"
+      printf '  %-12s median %8.3f s  min %8.3f s  max %8.3f s  (processor %.2f s)\n' "${family}conv" "$cm" "$cmin" "$cmax" "$ccm"
+      printf '  %-12s median %8.3f s  min %8.3f s  max %8.3f s  (processor %.2f s)\n' io_floor "$fm" "$fmin" "$fmax" "$fcm"
       awk -v c="$cm" -v f="$fm" -v lo="$rmin" -v hi="$rmax" \
         'BEGIN { printf "  ratio of the medians %.3f (run by run: min %.3f, max %.3f)\n", c / f, lo, hi }'
       ;;

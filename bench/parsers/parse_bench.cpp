@@ -24,7 +24,7 @@ using namespace qvx;
 std::vector<std::string> samples(const char* family) {
   std::vector<std::filesystem::path> paths;
   for (const auto& e : std::filesystem::directory_iterator(std::string(QVX_SOURCE_DIR) + "/examples/print/" + family))
-    paths.push_back(e.path());
+    if (e.path().filename().string()[0] != '.') paths.push_back(e.path());
   std::sort(paths.begin(), paths.end());
   std::vector<std::string> texts;
   for (const auto& p : paths) {
