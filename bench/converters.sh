@@ -1,43 +1,215 @@
 #!/usr/bin/env bash
-# Each converter on a directory of 1,000 print files (its samples from
-# examples/print/<family> copied in turn, named to its input patterns), timed
-# with hyperfine, then once more under /usr/bin/time -v for the peak memory.
-# Builds nothing.
+# The three converters on directories of print files made from their samples
+# in examples/print/<family> (copied in turn, named to the converter's input
+# patterns). Builds nothing: build first with -DQVX_BENCH=ON, which also
+# builds bench-bin/io_floor beside BIN_DIR.
 #
-# Usage: bench/converters.sh [BIN_DIR [FAMILY...]]   (default build/bin; vantor surv zeph)
+# Usage: bench/converters.sh [MODE] [-n N] [-r RUNS] [BIN_DIR [FAMILY...]]
+#        (BIN_DIR default build/bin; FAMILY vantor, surv, zeph)
+# Modes:
+#   (none)      each converter on N (1,000) print files under hyperfine, then
+#               once under /usr/bin/time -v for the peak memory
+#   --floor     side by side with io_floor, the file system work a conversion
+#               cannot avoid: N (2,000) print files, RUNS (11) runs of the
+#               converter and of io_floor taken in turn, each on a fresh copy;
+#               prints the median, min and max of each (and its median
+#               processor time), the ratio of the medians and the range of
+#               the run-by-run ratios
+#   --memory    peak resident memory of each converter at N = 100, 1,000 and
+#               10,000 print files (-n gives other sizes, comma-separated)
+#   --syscalls  system calls per print file under strace -c -f, for the
+#               converter and for io_floor, on N (1,000) print files
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=$(cd "${1:-$root/build/bin}" && pwd)
-shift || true
+
+mode=time
+files=""
+runs=11
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --floor) mode=floor ;;
+    --memory) mode=memory ;;
+    --syscalls) mode=syscalls ;;
+    -n) files=$2; shift ;;
+    -r) runs=$2; shift ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "converters.sh: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+  esac
+  shift
+done
+# BIN_DIR may be left out before the families.
+case "${1:-}" in
+  vantor|surv|zeph) bin=$root/build/bin ;;
+  *) bin=${1:-$root/build/bin}; shift || true ;;
+esac
+bin=$(cd "$bin" && pwd)
 families=("$@")
 [ ${#families[@]} -gt 0 ] || families=(vantor surv zeph)
-command -v hyperfine >/dev/null || { echo "hyperfine is missing (apt-get install -y hyperfine)" >&2; exit 1; }
+floor=$bin/../bench-bin/io_floor
+
+need() { command -v "$1" >/dev/null || { echo "$1 is missing (apt-get install -y $2)" >&2; exit 1; }; }
+
+patterns() {
+  case "$1" in
+    vantor) echo "WPUL* WPSP*" ;;
+    surv) echo "WL*.TXT" ;;
+    zeph) echo "*.TXT" ;;
+  esac
+}
+
+# make_template FAMILY N DIR: N print files in DIR, the family's samples in
+# turn. The sample's first four characters keep each name within the
+# patterns (WPUL*, WPSP*, WL*.TXT, *.TXT). One tee per sample writes all its
+# copies.
+make_template() {
+  local family=$1 n=$2 dir=$3
+  local samples=("$root"/examples/print/"$family"/*)
+  mkdir -p "$dir"
+  local k
+  for k in "${!samples[@]}"; do
+    local sample=${samples[$k]} name ext=""
+    name=$(basename "$sample")
+    [[ "$name" == *.* ]] && ext=".${name##*.}"
+    local i names=()
+    for ((i = k + 1; i <= n; i += ${#samples[@]})); do names+=("$dir/$(printf '%s%04d%s' "${name:0:4}" "$i" "$ext")"); done
+    [ ${#names[@]} -gt 0 ] || continue
+    printf '%s\0' "${names[@]}" | xargs -0 sh -c 'tee "$@" <"$0" >/dev/null' "$sample"
+  done
+}
+
+# fresh WORK: WORK/in a copy of WORK/template, WORK/out empty.
+fresh() {
+  rm -rf "$1/in" "$1/out"
+  cp -r "$1/template" "$1/in"
+  mkdir "$1/out"
+}
+
+# "WALL CPU": seconds a command took by bash's own clock, and the processor
+# seconds (user + system) it used. The processor time leaves out the waits
+# for the disk, which vary most on a busy machine, and so shows the
+# program's own work more steadily.
+timed() {
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f '%U %S' -o "$work/cpu.txt" "$@" </dev/null >/dev/null
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" '{ printf "%.4f %.2f\n", b - a, $1 + $2 }' "$work/cpu.txt"
+}
+
+# stats FILE: "median min max" of the numbers in FILE, one a line.
+stats() {
+  sort -g "$1" | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.4f %.4f %.4f\n", m, v[1], v[NR] }'
+}
+
+check_result() {
+  local work=$1 family=$2
+  local left
+  left=$(find "$work/in" -type f | wc -l)
+  [ "$left" -eq 0 ] || { echo "${family}: $left print files were not converted" >&2; exit 1; }
+}
 
 for family in "${families[@]}"; do
   conv=$bin/${family}conv
   [ -x "$conv" ] || { echo "no ${family}conv in $bin" >&2; exit 1; }
   work=$(mktemp -d "${TMPDIR:-/tmp}/${family}bench-XXXXXX")
-  mkdir -p "$work/template"
-  samples=("$root"/examples/print/"$family"/*)
-  for i in $(seq 1 1000); do
-    sample=${samples[$(( (i - 1) % ${#samples[@]} ))]}
-    name=$(basename "$sample")
-    ext=""
-    [[ "$name" == *.* ]] && ext=".${name##*.}"
-    # The sample's first four characters keep the name within the patterns
-    # (WPUL*, WPSP*, WL*.TXT, *.TXT).
-    cp "$sample" "$work/template/$(printf '%s%04d%s' "${name:0:4}" "$i" "$ext")"
-  done
-  echo "== ${family}conv: 1000 print files, $(du -sh "$work/template" | cut -f1)"
+  trap 'rm -rf "$work"' EXIT
+  read -r -a pats <<<"$(patterns "$family")"
 
-  # A converter deletes each print file it converts and moves the earlier case
-  # file aside, so every run starts from a fresh copy and an empty destination.
-  prepare="rm -rf '$work/in' '$work/out' && cp -r '$work/template' '$work/in' && mkdir '$work/out'"
-  hyperfine --warmup 1 --runs 10 --prepare "$prepare" "'$conv' '$work/in' '$work/out/' </dev/null >/dev/null"
+  case "$mode" in
+    time)
+      need hyperfine hyperfine
+      n=${files:-1000}
+      make_template "$family" "$n" "$work/template"
+      echo "== ${family}conv: $n print files, $(du -sh "$work/template" | cut -f1)"
+      # A converter deletes each print file it converts and moves the earlier
+      # case file aside, so every run starts from a fresh copy.
+      hyperfine --warmup 1 --runs 10 --prepare "rm -rf '$work/in' '$work/out' && cp -r '$work/template' '$work/in' && mkdir '$work/out'" \
+        "'$conv' '$work/in' '$work/out/' </dev/null >/dev/null"
+      fresh "$work"
+      /usr/bin/time -v "$conv" "$work/in" "$work/out/" </dev/null >/dev/null 2>"$work/time.txt"
+      grep -E 'Elapsed|Maximum resident' "$work/time.txt"
+      ;;
 
-  eval "$prepare"
-  /usr/bin/time -v "$conv" "$work/in" "$work/out/" </dev/null >/dev/null 2>"$work/time.txt"
-  grep -E 'Elapsed|Maximum resident' "$work/time.txt"
-  echo "case files written: $(ls "$work/out" | wc -l), print files left: $(ls "$work/in" | wc -l)"
+    floor)
+      [ -x "$floor" ] || { echo "no io_floor in $bin/../bench-bin (configure with -DQVX_BENCH=ON)" >&2; exit 1; }
+      n=${files:-2000}
+      make_template "$family" "$n" "$work/template"
+      : >"$work/conv.txt"
+      : >"$work/floor.txt"
+      : >"$work/ratio.txt"
+      : >"$work/conv-cpu.txt"
+      : >"$work/floor-cpu.txt"
+      # One warm-up of each, then the runs in turn, so a slow spell of the
+      # machine falls on both.
+      fresh "$work"; timed "$conv" "$work/in" "$work/out/" >/dev/null
+      fresh "$work"; timed "$floor" "$work/in" "$work/out" "${pats[@]}" >/dev/null
+      for ((r = 1; r <= runs; r++)); do
+        fresh "$work"; read -r c cc < <(timed "$conv" "$work/in" "$work/out/"); check_result "$work" "$family"
+        fresh "$work"; read -r f fc < <(timed "$floor" "$work/in" "$work/out" "${pats[@]}"); check_result "$work" "$family"
+        echo "$c" >>"$work/conv.txt"
+        echo "$f" >>"$work/floor.txt"
+        echo "$cc" >>"$work/conv-cpu.txt"
+        echo "$fc" >>"$work/floor-cpu.txt"
+        awk -v c="$c" -v f="$f" 'BEGIN { printf "%.4f\n", c / f }' >>"$work/ratio.txt"
+      done
+      read -r cm cmin cmax < <(stats "$work/conv.txt")
+      read -r fm fmin fmax < <(stats "$work/floor.txt")
+      read -r _ rmin rmax < <(stats "$work/ratio.txt")
+      read -r ccm _ _ < <(stats "$work/conv-cpu.txt")
+      read -r fcm _ _ < <(stats "$work/floor-cpu.txt")
+      printf '== %s: %d print files, %d runs each, in turn\n' "${family}conv" "$n" "$runs"
+      printf '  %-12s median %8.3f s  min %8.3f s  max %8.3f s  (processor %.2f s)\n' "${family}conv" "$cm" "$cmin" "$cmax" "$ccm"
+      printf '  %-12s median %8.3f s  min %8.3f s  max %8.3f s  (processor %.2f s)\n' io_floor "$fm" "$fmin" "$fmax" "$fcm"
+      awk -v c="$cm" -v f="$fm" -v lo="$rmin" -v hi="$rmax" \
+        'BEGIN { printf "  ratio of the medians %.3f (run by run: min %.3f, max %.3f)\n", c / f, lo, hi }'
+      ;;
+
+    memory)
+      sizes=${files:-100,1000,10000}
+      printf '== %s: peak resident memory\n' "${family}conv"
+      for n in ${sizes//,/ }; do
+        rm -rf "$work/template"
+        make_template "$family" "$n" "$work/template"
+        fresh "$work"
+        /usr/bin/time -f '%M' -o "$work/rss.txt" "$conv" "$work/in" "$work/out/" </dev/null >/dev/null
+        check_result "$work" "$family"
+        awk -v n="$n" '{ printf "  %6d print files  %6d KiB  (%.2f MiB)\n", n, $1, $1 / 1024 }' "$work/rss.txt"
+      done
+      ;;
+
+    syscalls)
+      need strace strace
+      [ -x "$floor" ] || { echo "no io_floor in $bin/../bench-bin (configure with -DQVX_BENCH=ON)" >&2; exit 1; }
+      n=${files:-1000}
+      make_template "$family" "$n" "$work/template"
+      fresh "$work"
+      strace -c -f -o "$work/conv.strace" "$conv" "$work/in" "$work/out/" </dev/null >/dev/null
+      check_result "$work" "$family"
+      fresh "$work"
+      strace -c -f -o "$work/floor.strace" "$floor" "$work/in" "$work/out" "${pats[@]}" </dev/null >/dev/null
+      check_result "$work" "$family"
+      printf '== %s: system calls per print file (%d files; failed calls in brackets)\n' "${family}conv" "$n"
+      # strace -c rows: % time, seconds, usecs/call, calls, [errors,] syscall.
+      awk -v n="$n" '
+        FNR == 1 { which = (FILENAME ~ /conv.strace$/) ? "c" : "f" }
+        $1 ~ /^[0-9.]+$/ && NF >= 5 && $NF != "total" {
+          name = $NF; calls[which, name] = $4; errs[which, name] = (NF == 6 ? $5 : 0); seen[name] = 1
+        }
+        END {
+          printf "  %-18s %16s %16s\n", "call", "converter", "io_floor"
+          for (s in seen) {
+            c = calls["c", s] / n; f = calls["f", s] / n
+            if (c < 0.05 && f < 0.05) continue
+            printf "  %-18s %9.2f (%4.2f) %9.2f (%4.2f)\n", s, c, errs["c", s] / n, f, errs["f", s] / n | "sort -k2 -g -r"
+          }
+          close("sort -k2 -g -r")
+          for (s in seen) { tc += calls["c", s]; tf += calls["f", s] }
+          printf "  %-18s %9.2f        %9.2f\n", "all", tc / n, tf / n
+        }' "$work/conv.strace" "$work/floor.strace"
+      ;;
+  esac
   rm -rf "$work"
+  trap - EXIT
 done

@@ -1,31 +1,79 @@
 // leadbook: calls the prospect manager's machine-level routines by name, as
 // its application would, and prints the result of each routine that has one
-// on a line of its own. Exit status 0, or 2 (before anything runs) for a
-// call that cannot be made.
+// on a line of its own. Exit status 0; 1 when a SETDATE was refused or could
+// not be kept (the routine itself reports nothing, so the person learns it
+// here); 2 (before anything runs) for a call that cannot be made.
+//
+// Options stand where a routine name would (no routine begins with "-"), so
+// a parameter such as a negative number is never taken for one.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "prospect/routine_calls.h"
+#include "qvx/version.h"
 
 namespace {
 
 using qvx::prospect::kRoutines;
+using qvx::prospect::Routine;
 using qvx::prospect::RoutineCall;
 using qvx::prospect::RoutineInfo;
 
-void usage() {
-  std::fputs("usage: leadbook ROUTINE [PARAMETER...] [ROUTINE [PARAMETER...]]...\n"
-             "Runs the routines in order in one run; each routine with a result prints it on a line.\n",
-             stderr);
+constexpr const char* kUsage = "usage: leadbook ROUTINE [PARAMETER...] [ROUTINE [PARAMETER...]]...\n";
+constexpr const char* kPortVariables[qvx::serial::kPortCount] = {"QVXCOM1", "QVXCOM2", "QVXCOM3", "QVXCOM4"};
+
+void usage(FILE* to) {
+  std::fputs(kUsage, to);
+  std::fputs("Runs the routines in order in one run; each routine with a result prints it on a line.\n", to);
   for (const RoutineInfo& r : kRoutines) {
     char line[160];
     int n = std::snprintf(line, sizeof line, "  %s", r.name);
     for (int i = 0; i < r.parameterCount && n > 0 && static_cast<size_t>(n) < sizeof line; ++i)
       n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " <%s>", r.parameterNames[i]);
-    std::fprintf(stderr, "%-40s %s\n", line, r.help);
+    std::fprintf(to, "%-40s %s\n", line, r.help);
   }
-  std::fputs("Routine names match without regard to letter case. QVXCOM1 to QVXCOM4 name the serial devices.\n",
-             stderr);
+  std::fputs("Routine names match without regard to letter case. QVXCOM1 to QVXCOM4 name the serial devices\n"
+             "(default /dev/ttyS0 to /dev/ttyS3). Options: --help, --version.\n",
+             to);
+}
+
+int usageError(const char* message) {
+  std::fprintf(stderr, "leadbook: %s\n%s", message, kUsage);
+  std::fputs("Run leadbook --help for the list of routines.\n", stderr);
+  return 2;
+}
+
+bool isModemRoutine(Routine r) {
+  switch (r) {
+    case Routine::clDial:
+    case Routine::rsetMod:
+    case Routine::clipDial:
+    case Routine::resetMod: return true;
+    case Routine::setDate:
+    case Routine::diskSpace:
+    case Routine::handles: return false;
+  }
+  return false;
+}
+
+// A device that QVXCOMn names but that is missing or no device at all leaves
+// the port out of the BIOS table, and the modem routines wait out their
+// time-outs in silence; say why before they start. (A character device that
+// is not a terminal shows when it is opened, below.)
+void reportMissingDevices(qvx::prospect::Leadbook& book) {
+  for (int com = 0; com < qvx::serial::kPortCount; ++com) {
+    const char* value = std::getenv(kPortVariables[com]);
+    if (value == nullptr || value[0] == '\0') continue;  // the default, or no device asked for
+    std::error_code ec;
+    std::filesystem::file_status st = std::filesystem::status(book.ports().devicePath(com), ec);
+    if (!ec && std::filesystem::is_character_file(st)) continue;
+    std::fprintf(stderr, "leadbook: COM%d (%s=%s): %s\n", com + 1, kPortVariables[com], value,
+                 ec ? ec.message().c_str() : "not a terminal device");
+  }
 }
 
 }  // namespace
@@ -35,27 +83,59 @@ int main(int argc, char** argv) {
   const char* const* args = argv + 1;
   char message[256];
   if (count == 0) {
-    usage();
+    usage(stderr);
     return 2;
   }
+
   // Every call is checked before the first one runs, so a slip in the last
   // one does not leave a modem half set up.
-  RoutineCall call;
+  std::vector<RoutineCall> calls;
+  bool options = true;
   for (int at = 0, used = 0; at < count; at += used) {
-    if (!qvx::prospect::readCall(count, args, at, call, used, message, sizeof message)) {
-      std::fprintf(stderr, "leadbook: %s\n", message);
-      std::fputs("Run leadbook without arguments for the list of routines.\n", stderr);
-      return 2;
+    const char* arg = args[at];
+    if (options && arg[0] == '-') {
+      used = 1;
+      if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        usage(stdout);
+        return 0;
+      }
+      if (std::strcmp(arg, "--version") == 0) {
+        qvx::printVersion("leadbook");
+        return 0;
+      }
+      if (std::strcmp(arg, "--") == 0) {
+        options = false;
+        continue;
+      }
+      std::snprintf(message, sizeof message, "unknown option \"%s\"", arg);
+      return usageError(message);
     }
+    RoutineCall call;
+    if (!qvx::prospect::readCall(count, args, at, call, used, message, sizeof message)) return usageError(message);
+    calls.push_back(call);
   }
+  if (calls.empty()) return usageError("no routine given");
 
   qvx::prospect::startWithStandardHandleTable();
   qvx::prospect::Leadbook book;
-  for (int at = 0, used = 0; at < count; at += used) {
-    qvx::prospect::readCall(count, args, at, call, used, message, sizeof message);
+  for (const RoutineCall& call : calls) {
+    if (isModemRoutine(call.info->routine)) {
+      reportMissingDevices(book);
+      break;
+    }
+  }
+  int status = 0;
+  for (const RoutineCall& call : calls) {
     qvx::prospect::CallResult result = qvx::prospect::runCall(book, call);
     if (result.hasResult) std::printf("%u\n", static_cast<unsigned>(result.value));
     std::fflush(stdout);
+    if (result.problem != nullptr) {
+      std::fprintf(stderr, "leadbook: %s", call.info->name);
+      for (int i = 0; i < call.info->parameterCount; ++i) std::fprintf(stderr, " %s", call.parameters[i].text);
+      std::fprintf(stderr, ": %s%s%s\n", result.problem, result.error != 0 ? ": " : "",
+                   result.error != 0 ? std::strerror(result.error) : "");
+      status = 1;
+    }
   }
   // The routines report no missing port; the person at the keyboard still
   // learns why the modem stayed silent.
@@ -63,7 +143,7 @@ int main(int argc, char** argv) {
     int error = book.ports().openError(com);
     if (error != 0)
       std::fprintf(stderr, "leadbook: COM%d (%s): %s\n", com + 1, book.ports().devicePath(com).c_str(),
-                   std::strerror(error));
+                   error == ENOTTY ? "not a terminal device" : std::strerror(error));
   }
-  return 0;
+  return status;
 }

@@ -1,6 +1,8 @@
 // SETDATE, DISK_SPACE and HANDLES; see machine_routines.h.
 #include "prospect/machine_routines.h"
 
+#include <cerrno>
+
 #include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/machine.h"
@@ -14,7 +16,14 @@ void startWithStandardHandleTable() {
 // DOS took the year as a 16-bit number and month and day as bytes; numbers
 // that do not fit are handed on whole rather than cut to their low bits
 // (month 263 would have become July), so DOS refuses them.
-void setDate(int32_t year, int32_t month, int32_t day) { dos::setPackageDate(year, month, day); }
+// The date service refuses a date before it touches anything, so errno
+// still 0 after a refusal means DOS's own refusal, and anything else a
+// clock file that could not be written.
+DateResult setDate(int32_t year, int32_t month, int32_t day) {
+  errno = 0;
+  if (dos::setPackageDate(year, month, day)) return DateResult::set;
+  return errno == 0 ? DateResult::notADate : DateResult::notKept;
+}
 
 uint32_t diskSpace(int32_t drive) {
   if (drive < 0 || drive > dos::kDriveCount) return 0;

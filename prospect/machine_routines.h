@@ -19,8 +19,12 @@ constexpr int kHandleTableEntries = 40;
 void startWithStandardHandleTable();
 
 // Sets the package's date (never the host clock). A date that DOS refuses
-// changes nothing; nothing is reported either way.
-void setDate(int32_t year, int32_t month, int32_t day);
+// changes nothing. The routine gives the application nothing back; the
+// result says what happened, for leadbook to tell the person: set, refused
+// as DOS refuses it (not a date from 1980 to 2099), or not kept because the
+// package's clock file could not be written (errno tells why).
+enum class DateResult { set, notADate, notKept };
+DateResult setDate(int32_t year, int32_t month, int32_t day);
 
 // Free bytes on a drive (0 the current drive, 1 A:, 2 B:, 3 C:, ...); 0 when
 // there is no such drive or its file system cannot tell. More than 32 bits'

@@ -1,6 +1,7 @@
 // Calling the routines by name; see routine_calls.h.
 #include "prospect/routine_calls.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,19 @@ NumberText readNumber(const char* text, int32_t& value) {
   if (tooBig || magnitude > (negative ? 2147483648LL : 2147483647LL)) return NumberText::outOfRange;
   value = static_cast<int32_t>(negative ? -magnitude : magnitude);
   return NumberText::ok;
+}
+
+CallResult setDateCall(const Parameter* p) {
+  switch (setDate(p[0].number, p[1].number, p[2].number)) {
+    case DateResult::set: return CallResult{false, 0};
+    case DateResult::notADate:
+      return CallResult{false, 0, "not a date DOS takes (1980-01-01 to 2099-12-31), so the date is unchanged"};
+    case DateResult::notKept: {
+      int error = errno;
+      return CallResult{false, 0, "date not kept, the package's clock file could not be written", error};
+    }
+  }
+  return CallResult{false, 0};
 }
 
 }  // namespace
@@ -105,7 +119,7 @@ CallResult runCall(Leadbook& book, const RoutineCall& call) {
     case Routine::rsetMod: return CallResult{true, static_cast<uint32_t>(book.rsetMod(p[0].number))};
     case Routine::clipDial: book.clipDial(p[0].text); return CallResult{false, 0};
     case Routine::resetMod: return CallResult{true, static_cast<uint32_t>(book.resetMod(p[0].number))};
-    case Routine::setDate: setDate(p[0].number, p[1].number, p[2].number); return CallResult{false, 0};
+    case Routine::setDate: return setDateCall(p);
     case Routine::diskSpace: return CallResult{true, diskSpace(p[0].number)};
     case Routine::handles: return CallResult{true, static_cast<uint32_t>(handles())};
   }

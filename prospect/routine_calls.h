@@ -59,6 +59,10 @@ bool readCall(int count, const char* const* args, int at, RoutineCall& call, int
 struct CallResult {
   bool hasResult;
   uint32_t value;
+  // What failed that the routine itself does not report (SETDATE), with the
+  // error number when the host gave one; nullptr when nothing failed.
+  const char* problem = nullptr;
+  int error = 0;
 };
 CallResult runCall(Leadbook& book, const RoutineCall& call);
 

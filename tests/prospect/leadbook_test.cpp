@@ -1,5 +1,5 @@
-// leadbook end to end: the calling mechanism and its messages, the date and
-// handle routines in a real run, and the modem routines over a real
+// leadbook end to end: the calling mechanism, its options and messages, the
+// date and handle routines in a real run, and the modem routines over a real
 // pseudo-terminal with the real clock.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/clock.h"
+#include "qvx/version.h"
 #include "tests/prospect/scripted_modem.h"
 #include "tests/support/test_support.h"
 
@@ -58,14 +59,58 @@ TEST(Leadbook, CallsRoutinesByNameAndRefusesCallsItCannotMake) {
   }
 }
 
-TEST(Leadbook, SetdateSetsThePackagesDate) {
+TEST(Leadbook, HelpVersionAndOptionsWhereARoutineNameWouldStand) {
+  const std::string usage = "usage: leadbook ROUTINE [PARAMETER...] [ROUTINE [PARAMETER...]]...";
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;  // the first line
+    std::string err;  // the first line
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"HANDLES", "-h"}, 0, usage, ""},
+      {{"--version"}, 0, std::string("leadbook (qvx) ") + kPackageVersion, ""},
+      {{"-x", "HANDLES"}, 2, "", "leadbook: unknown option \"-x\""},
+      {{"--", "HANDLES"}, 0, "40", ""},
+      {{"--", "--help"}, 2, "", "leadbook: unknown routine \"--help\""},
+      // A parameter is never an option, whatever it looks like.
+      {{"DISK_SPACE", "-1"}, 0, "0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1 % c.args.size()]);
+    RunResult r = leadbook(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.out);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
+  }
+}
+
+TEST(Leadbook, SetdateSetsThePackagesDateAndSaysWhenItCannot) {
   TempDir state;
   RunResult r = leadbook({"SETDATE", "1990", "7", "4"}, {{"XDG_STATE_HOME", state.path()}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
   ScopedEnv xdg("XDG_STATE_HOME", state.path().c_str());
   dos::DateTime d = dos::packageDateTime();
   EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 19900704);
+
+  // The routine gives nothing back either way; the person learns it on
+  // standard error and from the status, and the calls after it still run.
+  r = leadbook({"SETDATE", "1990", "2", "30", "HANDLES"}, {{"XDG_STATE_HOME", state.path()}});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "40\n");
+  EXPECT_EQ(r.err, "leadbook: SETDATE 1990 2 30: not a date DOS takes (1980-01-01 to 2099-12-31), so the date is "
+                   "unchanged\n");
+  d = dos::packageDateTime();
+  EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 19900704);
+
+  state.write("file", "");
+  r = leadbook({"SETDATE", "1991", "1", "2"}, {{"XDG_STATE_HOME", state.file("file")}});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "leadbook: SETDATE 1991 1 2: date not kept, the package's clock file could not be written: Not a "
+                   "directory\n");
 }
 
 TEST(Leadbook, SetsUpAndDialsAModemOnARealPseudoTerminal) {
@@ -73,13 +118,20 @@ TEST(Leadbook, SetsUpAndDialsAModemOnARealPseudoTerminal) {
   ASSERT_TRUE(modem.ready());
   modem.start();
   // COM1 and COM2 are both the pseudo-terminal: the register set on port
-  // 1, the BIOS set on port 0.
+  // 1, the BIOS set on port 0. COM3 and COM4 are named wrong, which is said
+  // before the modem routines start; the run goes on all the same.
+  TempDir dir;
+  dir.write("notatty", "");
   RunResult r = leadbook({"RSET_MOD", "1", "CL_DIAL", "5551234", "RESET_MOD", "0"},
-                         {{"QVXCOM1", modem.devicePath()}, {"QVXCOM2", modem.devicePath()}});
+                         {{"QVXCOM1", modem.devicePath()},
+                          {"QVXCOM2", modem.devicePath()},
+                          {"QVXCOM3", dir.file("missing")},
+                          {"QVXCOM4", dir.file("notatty")}});
   modem.stop();
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "0\n0\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "leadbook: COM3 (QVXCOM3=" + dir.file("missing") + "): No such file or directory\n" +
+                       "leadbook: COM4 (QVXCOM4=" + dir.file("notatty") + "): not a terminal device\n");
 
   const std::string expected =
       "ATZ\rAT F1\rAT E1 Q0 V0 S0=0\r"

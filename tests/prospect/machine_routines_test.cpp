@@ -29,7 +29,7 @@ TEST(SetDate, SetsThePackagesDateAndRefusesWhatDosRefuses) {
   clock.hostSeconds = 1766491200;  // 2025-12-23 12:00 UTC
   dos::setClock(&clock);
 
-  setDate(1990, 7, 4);
+  EXPECT_EQ(setDate(1990, 7, 4), DateResult::set);
   dos::DateTime d = dos::packageDateTime();
   EXPECT_EQ(d.year, 1990);
   EXPECT_EQ(d.month, 7);
@@ -39,7 +39,7 @@ TEST(SetDate, SetsThePackagesDateAndRefusesWhatDosRefuses) {
   // 263 as a byte would be 7: numbers are not cut to fit.
   const int32_t refused[][3] = {{1990, 2, 30}, {1990, 263, 4}, {1990, 7, 260}, {65536 + 1990, 7, 4}, {1979, 1, 1}};
   for (const auto& r : refused) {
-    setDate(r[0], r[1], r[2]);
+    EXPECT_EQ(setDate(r[0], r[1], r[2]), DateResult::notADate);
     d = dos::packageDateTime();
     EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 19900704) << r[0] << "-" << r[1] << "-" << r[2];
   }

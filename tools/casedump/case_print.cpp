@@ -166,7 +166,10 @@ std::string formatText(const std::string& name, const CaseFileContents& c) {
   return s;
 }
 
-std::string formatJson(const std::string& name, const CaseFileContents& c) {
+std::string formatJson(const std::string& name, const CaseFileContents& c, const std::vector<std::string>& damage) {
+  std::string damageList = ",\"damage\":[";
+  for (size_t i = 0; i < damage.size(); ++i) damageList += (i ? "," : "") + jsonString(damage[i]);
+  damageList += "]}";
   std::string s = "{\"file\":" + jsonString(name);
   if (c.form == CaseFileContents::Form::adv) {
     s += ",\"form\":\"ADV\",\"header\":" + headerJson(c.header) + ",\"rows\":[";
@@ -179,7 +182,7 @@ std::string formatJson(const std::string& name, const CaseFileContents& c) {
     }
     s += "],\"loanByYear\":" + (c.hasLoans ? arrayJson(c.loanByYear) : std::string("null"));
     s += ",\"creditByYear\":" + (c.hasCredits ? arrayJson(c.creditByYear) : std::string("null"));
-    return s + "}";
+    return s + damageList;
   }
   s += line(",\"form\":\"SPD\",\"planKind\":%d,\"header\":", c.planKind) + headerJson(c.header) + ",\"rows\":[";
   for (size_t i = 0; i < c.splitRows.size(); ++i) {
@@ -191,7 +194,7 @@ std::string formatJson(const std::string& name, const CaseFileContents& c) {
               int32_t{r.equity}, int32_t{r.benefit}, int32_t{r.premium2}, int32_t{r.receivableA},
               int32_t{r.receivableB});
   }
-  return s + "]}";
+  return s + "]" + damageList;
 }
 
 }  // namespace qvx::casedump

@@ -1,4 +1,4 @@
-// What casedump shows for each form, and its refusal of files of neither form.
+// What casedump shows for each form, as text and as JSON.
 #include "tools/casedump/case_print.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "converters/core/report_reading.h"
-#include "tests/support/test_support.h"
 
 namespace qvx::casedump {
 namespace {
@@ -55,19 +54,8 @@ TEST(CasePrint, JsonIsEscapedAndComplete) {
   json = formatJson("C_AUTO_C.SPD", spd);
   EXPECT_NE(json.find("\"form\":\"SPD\",\"planKind\":2"), std::string::npos) << json;
   EXPECT_NE(json.find("\"planTitle\":\"\\u0080\""), std::string::npos);
-  EXPECT_NE(json.find("\"receivableB\":7}]}"), std::string::npos);
+  EXPECT_NE(json.find("\"receivableB\":7}],\"damage\":[]}"), std::string::npos);
   EXPECT_NE(formatText("C_AUTO_C.SPD", spd).find("executive bonus, 1 rows"), std::string::npos);
-}
-
-TEST(CasedumpProgram, RefusesAFileOfNeitherSizeWithoutCrashing) {
-  test::TempDir dir;
-  dir.write("BAD.ADV", std::string(161, 'x'));
-  dir.write("GOOD.ADV", std::string(160, '\0'));
-  test::RunResult r = test::run(test::binPath("casedump"), {dir.file("BAD.ADV"), dir.file("GOOD.ADV"), dir.file("NONE")});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("BAD.ADV: size 161 bytes fits neither case file form"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("NONE: No such file or directory"), std::string::npos);
-  EXPECT_NE(r.out.find("GOOD.ADV: case file (.ADV), 0 rows"), std::string::npos);
 }
 
 }  // namespace

@@ -1,22 +1,34 @@
-// casedump FILE...: prints .ADV and .SPD case files as a person would want to
-// read them; --json prints the same as JSON (one object, or an array of
-// objects for several files).
-#include <cerrno>
+// casedump [--json] FILE...: prints .ADV and .SPD case files as a person would
+// want to read them; --json prints the same as JSON (one object, or an array
+// of objects for several files). Exit status 0 when every file was read and
+// sound, 1 when some file could not be read or is damaged (each cause on
+// standard error, one line naming the path), 2 for a usage error.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "qvx/version.h"
+#include "tools/casedump/case_damage.h"
+#include "tools/casedump/case_load.h"
 #include "tools/casedump/case_print.h"
 
 namespace {
 
-int usage() {
-  std::fputs("usage: casedump [--json] FILE...\n"
-             "Shows case files (.ADV, .SPD): header fields, summary flags, yearly rows and arrays.\n",
-             stderr);
+constexpr const char* kUsage = "usage: casedump [--json] FILE...\n";
+
+void usage(FILE* to) {
+  std::fputs(kUsage, to);
+  std::fputs("Shows case files (.ADV, .SPD): header fields, summary flags, yearly rows and arrays.\n"
+             "  --json     the same as JSON: an object, or an array for several files\n"
+             "  --help     this text\n"
+             "  --version  the package version\n"
+             "Exit status 0, 1 when a file could not be read or is damaged, 2 for a usage error.\n",
+             to);
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "casedump: %s\n%s", message.c_str(), kUsage);
   return 2;
 }
 
@@ -25,43 +37,51 @@ int usage() {
 int main(int argc, char** argv) {
   bool json = false;
   std::vector<std::string> files;
+  bool options = true;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--json") == 0) {
-      json = true;
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      usage();
-      return 0;
-    } else {
-      files.push_back(argv[i]);
+    const char* arg = argv[i];
+    if (options && arg[0] == '-' && arg[1] != '\0') {
+      if (std::strcmp(arg, "--json") == 0) {
+        json = true;
+      } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        usage(stdout);
+        return 0;
+      } else if (std::strcmp(arg, "--version") == 0) {
+        qvx::printVersion("casedump");
+        return 0;
+      } else if (std::strcmp(arg, "--") == 0) {
+        options = false;
+      } else {
+        return usageError("unknown option \"" + std::string(arg) + "\" (--help lists the options)");
+      }
+      continue;
     }
+    files.push_back(arg);
   }
-  if (files.empty()) return usage();
+  if (files.empty()) return usageError("no case file given");
+
   int status = 0;
   std::vector<std::string> objects;
   for (const std::string& name : files) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "casedump: %s: %s\n", name.c_str(), std::strerror(errno));
-      status = 1;
-      continue;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    std::string bytes, error;
     qvx::core::CaseFileContents contents;
-    std::string error;
-    if (!qvx::core::readCaseFile(bytes.str(), name, contents, error)) {
+    if (!qvx::casedump::loadCaseFile(name, bytes, error) || !qvx::core::readCaseFile(bytes, name, contents, error)) {
       std::fprintf(stderr, "casedump: %s: %s\n", name.c_str(), error.c_str());
       status = 1;
       continue;
     }
+    std::vector<std::string> damage = qvx::casedump::findDamage(bytes, contents);
     if (json) {
-      objects.push_back(qvx::casedump::formatJson(name, contents));
+      objects.push_back(qvx::casedump::formatJson(name, contents, damage));
     } else {
       std::fputs(qvx::casedump::formatText(name, contents).c_str(), stdout);
+      std::fflush(stdout);
     }
+    for (const std::string& fault : damage) std::fprintf(stderr, "casedump: %s: damaged: %s\n", name.c_str(), fault.c_str());
+    if (!damage.empty()) status = 1;
   }
-  if (json && files.size() == 1 && objects.size() == 1) {
-    std::printf("%s\n", objects[0].c_str());
+  if (json && files.size() == 1) {
+    if (!objects.empty()) std::printf("%s\n", objects[0].c_str());
   } else if (json) {
     std::printf("[");
     for (size_t i = 0; i < objects.size(); ++i) std::printf("%s%s", i ? ",\n" : "", objects[i].c_str());

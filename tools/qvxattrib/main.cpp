@@ -1,0 +1,188 @@
+// qvxattrib [+A|-A] [+R|-R] [+H|-H] [+S|-S] FILE...: shows and sets the DOS
+// attributes of files as the package sees them (platform/dos/attributes.h),
+// in the syntax of the DOS ATTRIB command. With no change it lists each file
+// as ATTRIB does: the letters A, S, H and R in their columns, then the path.
+// "+A" is how a print file that a converter could not convert (and so lost
+// its archive bit) is sent through the converter again.
+//
+// Letters match in either case, as in DOS, so "-h FILE" clears the hidden
+// attribute; "-h" alone, with no file to act on, shows the help as on other
+// Linux commands. A FILE may be a DOS path with wildcards in its last part
+// ("C:\ZEPH\OUT\*.TXT"), as a menu row passes it with no shell to expand it.
+// Exit status 0, 1 when some file could not be read or changed (one line on
+// standard error naming the path and the cause), 2 for a usage error.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos/attributes.h"
+#include "platform/dos/files.h"
+#include "platform/dos/find.h"
+#include "platform/dos/path_text.h"
+#include "qvx/version.h"
+
+namespace {
+
+namespace dos = qvx::dos;
+
+constexpr const char* kUsage = "usage: qvxattrib [+A|-A] [+R|-R] [+H|-H] [+S|-S] FILE...\n";
+
+void usage(FILE* to) {
+  std::fputs(kUsage, to);
+  std::fputs("Shows or changes the DOS attributes of files as the package's programs see them.\n"
+             "  +  sets an attribute     A  archive (a converter takes only print files that have it)\n"
+             "  -  clears an attribute   R  read-only   H  hidden   S  system\n"
+             "With no change each file is listed with the letters of its attributes. Letters match in\n"
+             "either case. FILE may be a DOS path with * and ? in its last part. Options: --help,\n"
+             "--version; -- ends them.\n"
+             "Exit status 0, 1 when a file could not be read or changed, 2 for a usage error.\n",
+             to);
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "qvxattrib: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+struct Letter {
+  char letter;
+  uint8_t bit;
+  const char* name;
+};
+constexpr Letter kLetters[] = {
+    {'A', dos::kAttrArchive, "archive"},
+    {'R', dos::kAttrReadOnly, "read-only"},
+    {'H', dos::kAttrHidden, "hidden"},
+    {'S', dos::kAttrSystem, "system"},
+};
+
+const Letter* letterOf(char c) {
+  for (const Letter& l : kLetters)
+    if (l.letter == c || l.letter == c - 'a' + 'A') return &l;
+  return nullptr;
+}
+
+// "  A  SHR     PATH", the columns of the DOS ATTRIB listing.
+void list(const std::string& path, uint8_t attr) {
+  std::printf("  %c  %c%c%c     %s\n", attr & dos::kAttrArchive ? 'A' : ' ', attr & dos::kAttrSystem ? 'S' : ' ',
+              attr & dos::kAttrHidden ? 'H' : ' ', attr & dos::kAttrReadOnly ? 'R' : ' ', path.c_str());
+}
+
+bool fail(const std::string& path, const char* cause) {
+  std::fprintf(stderr, "qvxattrib: %s: %s\n", path.c_str(), cause);
+  return false;
+}
+
+// Why a change that setAttributes accepted did not show afterwards.
+const char* notKeptCause(const std::string& path, uint8_t attr, uint8_t bit) {
+  if (attr & dos::kAttrDirectory) return "a directory keeps only the read-only attribute here";
+  long slash = dos::lastSeparator(path.c_str());
+  if (bit == dos::kAttrHidden && path[static_cast<size_t>(slash + 1)] == '.')
+    return "a name that begins with \".\" is always hidden";
+  return "this file system keeps no DOS attributes (no extended attributes)";
+}
+
+bool apply(const std::string& path, uint8_t set, uint8_t clear) {
+  uint8_t attr = 0;
+  if (!dos::getAttributes(path.c_str(), attr)) return fail(path, std::strerror(errno));
+  if (set == 0 && clear == 0) {
+    list(path, attr);
+    return true;
+  }
+  const uint8_t wanted = static_cast<uint8_t>((attr & ~clear) | set);
+  // Outside FAT the other bits live in extended attributes, which only the
+  // owner of a writable file may change (root excepted): the file is made
+  // writable for the moment if need be, its other bits set, and read-only
+  // comes last. That last step writes the extended attribute again once the
+  // file is read-only and may fail for that; what the file shows afterwards
+  // is what counts.
+  int error = 0;
+  auto step = [&](uint8_t attributes) {
+    if (!dos::setAttributes(path.c_str(), attributes) && error == 0) error = errno != 0 ? errno : EIO;
+  };
+  if (attr & dos::kAttrReadOnly) step(static_cast<uint8_t>(attr & ~dos::kAttrReadOnly));
+  step(static_cast<uint8_t>(wanted & ~dos::kAttrReadOnly));
+  if (wanted & dos::kAttrReadOnly) step(wanted);
+  uint8_t now = 0;
+  if (!dos::getAttributes(path.c_str(), now)) return fail(path, std::strerror(errno));
+  bool ok = true;
+  for (const Letter& l : kLetters) {
+    if ((now & l.bit) == (wanted & l.bit)) continue;
+    if (error != 0) return fail(path, std::strerror(error));
+    std::string cause = std::string("the ") + l.name + " attribute could not be " +
+                        (set & l.bit ? "set: " : "cleared: ") + notKeptCause(path, now, l.bit);
+    ok = fail(path, cause.c_str()) && ok;
+  }
+  return ok;
+}
+
+bool hasWildcard(const std::string& path) {
+  long slash = dos::lastSeparator(path.c_str());
+  return path.find_first_of("*?", static_cast<size_t>(slash + 1)) != std::string::npos;
+}
+
+// A FILE with wildcards that names no file as it stands is a DOS search, as
+// ATTRIB made it: every file that matches, hidden and system ones too.
+bool applyAll(const std::string& file, uint8_t set, uint8_t clear) {
+  if (file.empty()) return fail(file, "an empty name names no file");
+  if (!hasWildcard(file) || dos::pathExists(file.c_str())) return apply(file, set, clear);
+  dos::DirectorySearch search;
+  dos::FindData found;
+  if (!search.findFirst(file.c_str(), dos::kAttrHidden | dos::kAttrSystem, found))
+    return fail(file, "no file matches");
+  const std::string prefix = file.substr(0, static_cast<size_t>(dos::lastSeparator(file.c_str()) + 1));
+  bool ok = true;
+  do {
+    ok = apply(prefix + found.name, set, clear) && ok;
+  } while (search.findNext(found));
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint8_t set = 0, clear = 0;
+  std::vector<std::string> files;
+  bool options = true, helpLetter = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && (arg[0] == '+' || arg[0] == '-') && arg.size() == 2 && letterOf(arg[1]) != nullptr) {
+      const Letter& l = *letterOf(arg[1]);
+      if (((arg[0] == '+' ? clear : set) & l.bit) != 0)
+        return usageError("+" + std::string(1, l.letter) + " and -" + std::string(1, l.letter) + " both given");
+      (arg[0] == '+' ? set : clear) |= l.bit;
+      if (arg == "-h") helpLetter = true;
+      continue;
+    }
+    if (options && arg[0] == '-' && arg.size() > 1) {
+      if (arg == "--help") {
+        usage(stdout);
+        return 0;
+      }
+      if (arg == "--version") {
+        qvx::printVersion("qvxattrib");
+        return 0;
+      }
+      if (arg == "--") {
+        options = false;
+        continue;
+      }
+      return usageError("unknown option \"" + arg + "\" (--help lists the options)");
+    }
+    if (options && arg[0] == '+') return usageError("unknown attribute \"" + arg + "\" (A, R, H or S)");
+    files.push_back(arg);
+  }
+  if (files.empty()) {
+    if (helpLetter && argc == 2) {
+      usage(stdout);
+      return 0;
+    }
+    return usageError("no file given");
+  }
+  bool ok = true;
+  for (const std::string& file : files) ok = applyAll(file, set, clear) && ok;
+  return ok ? 0 : 1;
+}
