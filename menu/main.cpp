@@ -8,10 +8,9 @@
 #include "menu/main_menu.h"
 #include "menu/startup.h"
 #include "platform/dos/host_paths.h"
+#include "qvx/version.h"
 
 namespace {
-
-const char kVersion[] = "QVXMENU (QVX agent package) 1.0";
 
 void usage(FILE* to) {
   std::fputs("usage: QVXMENU [MENUFILE]\n"
@@ -36,7 +35,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!optionsDone && std::strcmp(a, "--version") == 0) {
-      std::puts(kVersion);
+      qvx::printVersion("QVXMENU");
       return 0;
     }
     if (!optionsDone && std::strcmp(a, "--") == 0) {

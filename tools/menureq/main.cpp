@@ -7,10 +7,9 @@
 #include <string>
 
 #include "platform/dos/mailbox.h"
+#include "qvx/version.h"
 
 namespace {
-
-const char kVersion[] = "menureq (QVX agent package) 1.0";
 
 void usage(FILE* to) {
   std::fputs("usage: menureq PROGRAM [ARGUMENT TEXT...]\n"
@@ -31,7 +30,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (first < argc && std::strcmp(argv[first], "--version") == 0) {
-    std::puts(kVersion);
+    qvx::printVersion("menureq");
     return 0;
   }
   if (first < argc && std::strcmp(argv[first], "--") == 0) {
