@@ -49,6 +49,17 @@ bool matchPart(Part pattern, Part name) {
   return n == name.end;
 }
 
+// A host name that DOS could not hold: a "\" or ":" would split it into
+// path parts (or a drive) once a program puts it behind a directory, and a
+// control character would reach the console. Such an entry is never
+// returned, so nothing outside the searched directory can be reached.
+bool possibleDosName(const char* name) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+    if (*p < 0x20 || *p == 0x7F || *p == '\\' || *p == ':') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool matchesWildcard(const char* pattern, const char* name) {
@@ -81,7 +92,7 @@ bool DirectorySearch::findFirst(const char* dosPattern, uint8_t searchAttributes
       // A DOS root directory has no "." and ".." entries.
       bool dots = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
       if (dots && atRoot) continue;
-      if (!matchesWildcard(namePattern, e->d_name)) continue;
+      if (!possibleDosName(e->d_name) || !matchesWildcard(namePattern, e->d_name)) continue;
       std::string path = host == "/" ? "/" + std::string(e->d_name) : host + "/" + e->d_name;
       struct stat st;
       if (stat(path.c_str(), &st) != 0) continue;  // dangling link

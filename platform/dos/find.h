@@ -4,7 +4,9 @@
 // matches the rest of its part, "?" one character or the end of its part; a
 // pattern without a "." matches only names without an extension ("WPUL*"
 // takes WPUL0001, not WPUL0001.TXT); "*.*" takes all; letter case does not
-// count. Host names of any length take part and come back as stored.
+// count. Host names of any length take part and come back as stored; a name
+// that DOS could not hold (a "\", a ":" or a control character) is never
+// returned.
 //
 // An entry is returned when its hidden, system and directory bits are all
 // asked for in the search attributes (read-only and archive never hide an

@@ -120,5 +120,18 @@ TEST_F(Survconv, MissingNamesAreReportedAndTheCaseIsStillWritten) {
   EXPECT_EQ(c.rows.size(), 3u);
 }
 
+// A host name with backslashes reads as a path once it is put behind the
+// source directory; the file it names lies outside and must stay untouched.
+TEST_F(Survconv, APrintFileNameNeverReachesOutsideTheSourceDirectory) {
+  dir.mkdir("outside");
+  dir.write("outside/WL0001.TXT", sample("WL0001.TXT"));
+  dir.write("in/WL\\..\\..\\outside\\WL0001.TXT", "a name, not a path");
+  RunResult r = convert();
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(dir.read("outside/WL0001.TXT") == sample("WL0001.TXT")) << "the file outside was converted";
+  EXPECT_EQ(dir.list("in"), std::vector<std::string>{"WL\\..\\..\\outside\\WL0001.TXT"});
+  EXPECT_TRUE(dir.list("out").empty());
+}
+
 }  // namespace
 }  // namespace qvx::test
