@@ -39,15 +39,23 @@ void freeWorkspace(CaseWorkspace& ws) {
 }
 
 // The search path's prefix: the source directory with a separator appended
-// unless it ends in one or in ":", in capitals as DOS programs wrote it.
+// unless it ends in one or in ":". It keeps the spelling it was given, so a
+// directory named exactly so is the one searched even where another differs
+// from it only in letter case.
 std::string searchPrefix(const std::string& source) {
   std::string prefix = source;
   if (!prefix.empty() && !dos::isPathSeparator(prefix.back()) && prefix.back() != ':')
     prefix += dos::separatorFor(prefix.c_str());
-  for (char& c : prefix) {
+  return prefix;
+}
+
+// The prefix as the messages show it: in capitals, as DOS programs wrote it.
+std::string shownPrefix(const std::string& prefix) {
+  std::string shown = prefix;
+  for (char& c : shown) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return prefix;
+  return shown;
 }
 
 class Driver {
@@ -58,6 +66,7 @@ class Driver {
   // Returns the exit status.
   int scan(const std::string& source) {
     std::string prefix = searchPrefix(source);
+    shownPrefix_ = shownPrefix(prefix);
     for (const char* const* pattern = settings_.patterns; *pattern != nullptr; ++pattern) {
       std::string searchPath = prefix + *pattern;
       dos::DirectorySearch search;
@@ -74,7 +83,7 @@ class Driver {
       }
       std::fputc('\n', run_.out);
       do {
-        convertFile(prefix + found.name, found);
+        convertFile(prefix + found.name, shownPrefix_ + found.name, found);
       } while (search.findNext(found));
     }
     if (run_.waitAtEnd) {
@@ -87,7 +96,8 @@ class Driver {
   }
 
  private:
-  void convertFile(const std::string& path, const dos::FindData& found) {
+  // `path` names the file for the host, `shown` for the messages.
+  void convertFile(const std::string& path, const std::string& shown, const dos::FindData& found) {
     if (found.size == 0) {
       dos::deleteFile(path.c_str());
       return;
@@ -96,10 +106,10 @@ class Driver {
     PrintFile& file = *file_;
     file.echo = run_.debugEcho ? run_.out : nullptr;
     if (!file.file.open(path.c_str(), !settings_.binaryInput)) {
-      std::fprintf(run_.out, "Unable to open %s.\n%s\n\n\n", path.c_str(), std::strerror(errno));
+      std::fprintf(run_.out, "Unable to open %s.\n%s\n\n\n", shown.c_str(), std::strerror(errno));
       return;
     }
-    std::fprintf(run_.out, "Converting %s\n", path.c_str());
+    std::fprintf(run_.out, "Converting %s\n", shown.c_str());
     parser_.startFile();
     int16_t result;
     do {
@@ -142,6 +152,7 @@ class Driver {
   ReportParser& parser_;
   ConverterRun& run_;
   std::unique_ptr<PrintFile> file_;
+  std::string shownPrefix_;
 };
 
 }  // namespace

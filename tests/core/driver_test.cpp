@@ -207,5 +207,16 @@ TEST_F(DriverTest, AFailedWriteKeepsThePrintFileForTheNextRun) {
   EXPECT_FALSE(root.exists("in/WPUL0001"));
 }
 
+// Two directories whose names differ only in letter case: the one named as
+// written is searched, and its case files go beside its print files.
+TEST_F(DriverTest, TheSourceDirectoryAsWrittenIsTheOneSearched) {
+  root.write("data/src/WPUL0001", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  root.write("data/SRC/WPUL0001", "ROW 2 2 0 0 0 0\nRESULT 1\n");
+  RunResult r = convert({root.file("data/src")});
+  EXPECT_EQ(root.list("data/src"), std::vector<std::string>{"C_AUTO_C.ADV"});
+  EXPECT_EQ(root.list("data/SRC"), std::vector<std::string>{"WPUL0001"});
+  EXPECT_TRUE(archived("data/SRC/WPUL0001"));
+}
+
 }  // namespace
 }  // namespace qvx::test
