@@ -17,6 +17,7 @@
 
 #include "converters/core/case_record.h"
 #include "converters/core/report_reading.h"
+#include "platform/dos/files.h"
 
 namespace qvx::core {
 
@@ -38,7 +39,9 @@ struct ConverterRun {
   std::vector<std::string> args;
   bool waitAtEnd = false;
   std::string caseFilePath;     // what caseFileName returned last
+  int asideError = 0;           // why the earlier case file there could not be moved aside
   uint64_t nextAsideCount = 0;  // where moving aside goes on counting
+  dos::DirectoryLock caseDirectoryLock;  // held from the first print file to the end
 };
 
 // Parser result codes.

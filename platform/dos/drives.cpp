@@ -353,6 +353,15 @@ bool resolvePath(const char* dosPath, std::string& hostPath) {
   return true;
 }
 
+DirectoryNames::DirectoryNames(const char* dosDirectory) { resolved_ = resolvePath(dosDirectory, host_); }
+
+bool DirectoryNames::contains(const std::string& name) const {
+  // indexFor checks the directory's time on every call, so a name made by
+  // another program since the index was read is seen.
+  DirIndex* ix = resolved_ ? indexFor(host_) : nullptr;
+  return ix != nullptr && ix->names.count(fold(name)) != 0;
+}
+
 int driveOfPath(const char* dosPath) {
   if (std::isalpha(static_cast<unsigned char>(dosPath[0])) && dosPath[1] == ':')
     return std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A';

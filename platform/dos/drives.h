@@ -51,6 +51,19 @@ bool resolvePath(const char* dosPath, std::string& hostPath);
 void noteCreated(const std::string& hostPath);
 void noteRemoved(const std::string& hostPath);
 
+// The names in one directory as paths are matched there (letter case
+// aside), from the resolver's index of it: for trying many names without a
+// host call for each. A directory that cannot be read holds no names.
+class DirectoryNames {
+ public:
+  explicit DirectoryNames(const char* dosDirectory);
+  bool contains(const std::string& name) const;
+
+ private:
+  std::string host_;
+  bool resolved_ = false;
+};
+
 // The drive named by a path ("X:" prefix), or the current drive.
 int driveOfPath(const char* dosPath);
 
