@@ -20,8 +20,18 @@ namespace {
 // print file stays exactly as it was (archive bit set) for the next run.
 constexpr int16_t kLeaveUnchanged = -1;
 
-void clearArchive(const std::string& path, const dos::FindData& found) {
-  dos::setAttributes(path.c_str(), static_cast<uint8_t>(found.attributes & ~dos::kAttrArchive));
+// The exit status when an illustration was not converted, a case file not
+// written or a print file not deleted, for scripts (the menu ignores it).
+constexpr int kSomethingNotDone = 3;
+
+bool clearArchive(const std::string& path, const dos::FindData& found) {
+  return dos::setAttributes(path.c_str(), static_cast<uint8_t>(found.attributes & ~dos::kAttrArchive));
+}
+
+// Whether the parser read at least one yearly row of the form to be written.
+bool holdsYearlyRows(const CaseWorkspace& ws) {
+  if (ws.splitDollar != nullptr) return ws.splitDollar->rows[0].year > 0;
+  return ws.record->rows[0].year > 0;
 }
 
 bool allocateWorkspace(CaseWorkspace& ws) {
@@ -80,6 +90,12 @@ class Driver {
           return 1;
         }
         file_ = std::make_unique<PrintFile>();
+        // Another run that wrote there meanwhile may have taken these very
+        // files: the listing is taken again.
+        std::string path = prefix + found.name;
+        if (claimCaseDirectory(run_, path.c_str(), found.name.c_str()) &&
+            !search.findFirst(searchPath.c_str(), 0, found))
+          continue;
       }
       std::fputc('\n', run_.out);
       do {
@@ -92,14 +108,16 @@ class Driver {
       waitForKey();
       std::fputs("\n\n", stderr);
     }
-    return 0;
+    return incomplete_ ? kSomethingNotDone : 0;
   }
 
  private:
   // `path` names the file for the host, `shown` for the messages.
   void convertFile(const std::string& path, const std::string& shown, const dos::FindData& found) {
     if (found.size == 0) {
-      dos::deleteFile(path.c_str());
+      // Only while it is still empty: one that is being written now is left
+      // for the next run.
+      if (dos::unchangedSinceFound(path.c_str(), found)) dos::deleteFile(path.c_str());
       return;
     }
     if (!(found.attributes & dos::kAttrArchive)) return;
@@ -107,6 +125,7 @@ class Driver {
     file.echo = run_.debugEcho ? run_.out : nullptr;
     if (!file.file.open(path.c_str(), !settings_.binaryInput)) {
       std::fprintf(run_.out, "Unable to open %s.\n%s\n\n\n", shown.c_str(), std::strerror(errno));
+      incomplete_ = true;
       return;
     }
     std::fprintf(run_.out, "Converting %s\n", shown.c_str());
@@ -115,12 +134,28 @@ class Driver {
     do {
       run_.workspace.clear();
       result = parser_.parseReport(run_, file);
+      // A file still being written may have been read only in part: it is
+      // neither converted nor marked, and the next run reads it whole.
+      if (!dos::unchangedSinceFound(path.c_str(), found)) {
+        std::fprintf(run_.out, "%s changed while it was read; it stays for the next run.\n", shown.c_str());
+        result = kLeaveUnchanged;
+      }
+      // An illustration without a single yearly row has nothing to convert.
+      if (result >= kConverted && result <= kConvertedMore && !holdsYearlyRows(run_.workspace))
+        result = kNotRecognised;
       actOn(result, path, found);
       if (result >= kConverted && result <= kConvertedMore && !writeCase(path, found)) result = kLeaveUnchanged;
     } while (result == kConvertedMore);
     file.file.close();
-    if (result == kConverted) dos::deleteFile(path.c_str());
-    if (result == kConvertedKeep) clearArchive(path, found);
+    if (result < kNotConverted || result > kNotRecognised) incomplete_ = true;
+    if (result == kConverted && !dos::deleteFile(path.c_str())) {
+      // Converted, but it would be converted again on every run: it is
+      // marked as done where that is possible, and the agent is told.
+      std::fprintf(run_.out, "Unable to delete %s.\n%s\n", shown.c_str(), std::strerror(errno));
+      markConverted(path, shown, found);
+      incomplete_ = true;
+    }
+    if (result == kConvertedKeep) markConverted(path, shown, found);
     std::fputc('\n', run_.out);
   }
 
@@ -141,11 +176,21 @@ class Driver {
     }
     clearArchive(path, found);
     run_.waitAtEnd = true;
+    incomplete_ = true;
+  }
+
+  // After a conversion the file must not be taken again: a failure is told.
+  void markConverted(const std::string& path, const std::string& shown, const dos::FindData& found) {
+    if (clearArchive(path, found)) return;
+    std::fprintf(run_.out, "Unable to clear the archive attribute of %s.\n%s\n", shown.c_str(), std::strerror(errno));
+    incomplete_ = true;
   }
 
   bool writeCase(const std::string& path, const dos::FindData& found) {
     const char* name = caseFileName(run_, path.c_str(), found.name.c_str());
-    return writeCaseFile(run_, name) == 1;
+    if (writeCaseFile(run_, name) == 1) return true;
+    incomplete_ = true;
+    return false;
   }
 
   const ConverterSettings& settings_;
@@ -153,6 +198,7 @@ class Driver {
   ConverterRun& run_;
   std::unique_ptr<PrintFile> file_;
   std::string shownPrefix_;
+  bool incomplete_ = false;  // something was not converted, written or deleted
 };
 
 }  // namespace

@@ -104,6 +104,11 @@ bool DirectorySearch::findFirst(const char* dosPattern, uint8_t searchAttributes
       f.name = e->d_name;
       f.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
       f.attributes = attr;
+      f.hostSize = static_cast<uint64_t>(st.st_size);
+      f.modifiedSeconds = st.st_mtim.tv_sec;
+      f.modifiedNanoseconds = st.st_mtim.tv_nsec;
+      f.device = st.st_dev;
+      f.inode = st.st_ino;
       entries_.push_back(std::move(f));
     }
     closedir(d);
@@ -120,6 +125,14 @@ bool DirectorySearch::findNext(FindData& found) {
   }
   found = entries_[next_++];
   return true;
+}
+
+bool unchangedSinceFound(const char* dosPath, const FindData& found) {
+  std::string host;
+  struct stat st;
+  if (!resolvePath(dosPath, host) || stat(host.c_str(), &st) != 0) return false;
+  return static_cast<uint64_t>(st.st_size) == found.hostSize && st.st_mtim.tv_sec == found.modifiedSeconds &&
+         st.st_mtim.tv_nsec == found.modifiedNanoseconds && st.st_dev == found.device && st.st_ino == found.inode;
 }
 
 bool fileFound(const char* dosPath) {

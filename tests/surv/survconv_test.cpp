@@ -102,7 +102,7 @@ TEST_F(Survconv, IllustrationsThatCannotBeConvertedKeepTheirPrintFile) {
   for (const std::string& content : {noHeading, noFirstYear}) {
     dir.write("in/WL0003.TXT", content);
     RunResult r = convert();
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 3) << r.err;
     EXPECT_EQ(r.out, "\n" + converting("WL0003.TXT") + "Illustration can not be converted.\n\n" +
                          "\n\nPress any key to continue . . .\a");
     EXPECT_EQ(dir.read("in/WL0003.TXT"), content);
