@@ -355,10 +355,19 @@ bool resolvePath(const char* dosPath, std::string& hostPath) {
 
 DirectoryNames::DirectoryNames(const char* dosDirectory) { resolved_ = resolvePath(dosDirectory, host_); }
 
-bool DirectoryNames::contains(const std::string& name) const {
-  // indexFor checks the directory's time on every call, so a name made by
-  // another program since the index was read is seen.
-  DirIndex* ix = resolved_ ? indexFor(host_) : nullptr;
+bool DirectoryNames::contains(const std::string& name) {
+  if (!resolved_) return false;
+  // The directory's time is checked at the first lookup only: thousands of
+  // lookups then cost no host call. Our own changes keep the index right; a
+  // name another program makes meanwhile is what the caller's rename, which
+  // never replaces, finds.
+  DirIndex* ix = nullptr;
+  if (checked_) {
+    auto it = indexes().find(host_);
+    if (it != indexes().end()) ix = &it->second;
+  }
+  if (ix == nullptr) ix = indexFor(host_);
+  checked_ = true;
   return ix != nullptr && ix->names.count(fold(name)) != 0;
 }
 

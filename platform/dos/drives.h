@@ -52,16 +52,20 @@ void noteCreated(const std::string& hostPath);
 void noteRemoved(const std::string& hostPath);
 
 // The names in one directory as paths are matched there (letter case
-// aside), from the resolver's index of it: for trying many names without a
-// host call for each. A directory that cannot be read holds no names.
+// aside), from the resolver's index of it: for trying many names with one
+// host call in all, not one each. The index is checked against the directory
+// at the first lookup; a name that another program makes after that may be
+// missed, so a caller must still let the host have the last word (a rename
+// that never replaces). A directory that cannot be read holds no names.
 class DirectoryNames {
  public:
   explicit DirectoryNames(const char* dosDirectory);
-  bool contains(const std::string& name) const;
+  bool contains(const std::string& name);
 
  private:
   std::string host_;
   bool resolved_ = false;
+  bool checked_ = false;
 };
 
 // The drive named by a path ("X:" prefix), or the current drive.
