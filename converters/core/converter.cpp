@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "converters/core/case_file.h"
+#include "converters/core/command_line.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
@@ -23,6 +24,8 @@ constexpr int16_t kLeaveUnchanged = -1;
 // The exit status when an illustration was not converted, a case file not
 // written or a print file not deleted, for scripts (the menu ignores it).
 constexpr int kSomethingNotDone = 3;
+// A usage error, or a source directory that cannot be searched.
+constexpr int kUsageError = 2;
 
 bool clearArchive(const std::string& path, const dos::FindData& found) {
   return dos::setAttributes(path.c_str(), static_cast<uint8_t>(found.attributes & ~dos::kAttrArchive));
@@ -55,13 +58,21 @@ void freeWorkspace(CaseWorkspace& ws) {
 std::string searchPrefix(const std::string& source) {
   std::string prefix = source;
   if (!prefix.empty() && !dos::isPathSeparator(prefix.back()) && prefix.back() != ':')
-    prefix += dos::separatorFor(prefix.c_str());
+    prefix += separatorToAppend(prefix);
   return prefix;
 }
 
-// The prefix as the messages show it: in capitals, as DOS programs wrote it.
+// The prefix as the messages show it: a DOS path in capitals, as DOS
+// programs wrote it; a Linux path as the host spells it, so it can be used
+// in a shell.
 std::string shownPrefix(const std::string& prefix) {
   std::string shown = prefix;
+  if (!isDosStylePath(prefix)) {
+    if (prefix.empty()) return prefix;
+    shown = dos::hostSpelling(prefix.c_str());
+    if (shown.back() != '/') shown += '/';
+    return shown;
+  }
   for (char& c : shown) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -204,18 +215,33 @@ class Driver {
 }  // namespace
 
 int runConverter(const ConverterSettings& settings, ReportParser& parser, int argc, char** argv, FILE* out) {
+  CommandLine line = readCommandLine(settings, argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::help:
+      printUsage(settings, out);
+      return 0;
+    case CommandLine::Action::version:
+      printVersion(settings, out);
+      return 0;
+    case CommandLine::Action::usageError:
+      std::fprintf(stderr, "%s: %s\n", settings.program, line.error.c_str());
+      return kUsageError;
+    case CommandLine::Action::convert:
+      break;
+  }
   ConverterRun run;
   run.out = out;
-  for (int i = 1; i < argc; ++i) {
-    if (strcasecmp(argv[i], "/VER") == 0) {
+  for (CommandLine::DosOption option : line.dosOptions) {
+    if (option == CommandLine::DosOption::ver) {
       std::fprintf(out, "%s\n%s\n%s\n\n", settings.banner, settings.notice[0], settings.notice[1]);
-    } else if (strcasecmp(argv[i], "/DEBUG") == 0) {
+    } else {
       std::fputs("Debugging enabled\n", out);
       run.debugEcho = true;
-    } else {
-      run.args.push_back(argv[i]);
     }
   }
+  run.args = line.arguments;
+  std::fflush(out);
+  if (!checkDirectories(settings, run.args, stderr)) return kUsageError;
   Driver driver(settings, parser, run);
   int status = driver.scan(run.args.empty() ? std::string() : run.args[0]);
   std::fflush(out);

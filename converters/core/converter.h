@@ -26,6 +26,8 @@ struct ConverterSettings {
   const char* notice[2];     // the maker's notice after the banner
   const char* patterns[4];   // input file patterns in search order, nullptr-ended
   bool binaryInput;          // "rb" instead of "rt"
+  const char* program;       // the command's name, for its messages, usage and version
+  const char* version;
 };
 
 // What the driver keeps for one run, and what parsers and the case writer
@@ -64,8 +66,12 @@ class ReportParser {
   virtual int16_t parseReport(ConverterRun& run, PrintFile& file) = 0;
 };
 
-// Runs the converter with argv as given to main; returns the exit status
-// (0, or 1 when memory is lacking). Messages go to `out`.
+// Runs the converter with argv as given to main; returns the exit status: 0
+// all converted (or nothing to convert), 1 not enough memory, 2 a usage
+// error or a source directory that cannot be searched, 3 an illustration not
+// converted, a case file not written or a print file not deleted. The
+// driver's messages go to `out`; usage errors and notes on the command line
+// go to standard error.
 int runConverter(const ConverterSettings& settings, ReportParser& parser, int argc, char** argv,
                  FILE* out = stdout);
 

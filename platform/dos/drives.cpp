@@ -371,6 +371,17 @@ bool DirectoryNames::contains(const std::string& name) {
   return ix != nullptr && ix->names.count(fold(name)) != 0;
 }
 
+std::string hostSpelling(const char* dosPath) {
+  std::string host, here;
+  if (!resolvePath(dosPath, host)) return dosPath;
+  bool relative = !isPathSeparator(dosPath[0]) && !(std::isalpha(static_cast<unsigned char>(dosPath[0])) && dosPath[1] == ':');
+  if (!relative || !resolvePath("", here)) return host;
+  if (host == here) return ".";
+  if (here == "/") return host.substr(1);
+  if (host.compare(0, here.size(), here) == 0 && host[here.size()] == '/') return host.substr(here.size() + 1);
+  return host;
+}
+
 int driveOfPath(const char* dosPath) {
   if (std::isalpha(static_cast<unsigned char>(dosPath[0])) && dosPath[1] == ':')
     return std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A';

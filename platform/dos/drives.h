@@ -46,6 +46,11 @@ bool changeDirectory(const char* dosPath);
 // drive; a path that does not exist still resolves, keeping the given case.
 bool resolvePath(const char* dosPath, std::string& hostPath);
 
+// The host path that `dosPath` resolves to, with each existing component
+// spelled as stored, for showing a path so that it can be used in a shell.
+// A relative path that lies below the current directory stays relative.
+std::string hostSpelling(const char* dosPath);
+
 // The file services tell the resolver about names they create and remove on
 // the host, so its directory index stays right without reading again.
 void noteCreated(const std::string& hostPath);

@@ -331,6 +331,15 @@ void DirectoryLock::release() {
   held_ = false;
 }
 
+bool directoryExists(const char* dosPath) {
+  std::string host;
+  struct stat st;
+  if (!resolvePath(dosPath, host) || stat(host.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return true;
+  errno = ENOTDIR;
+  return false;
+}
+
 EntryKind entryKind(const char* dosPath) {
   std::string host;
   struct stat st;

@@ -117,6 +117,10 @@ class DirectoryLock {
   bool held_ = false;
 };
 
+// True when the path names a directory (through a link too); otherwise false
+// with errno ENOENT or ENOTDIR.
+bool directoryExists(const char* dosPath);
+
 // What a path names, looking at a symbolic link itself, not where it points.
 enum class EntryKind { none, directory, other };
 EntryKind entryKind(const char* dosPath);

@@ -65,7 +65,6 @@ TEST_F(DriverInProcess, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   dos::planFault(dos::FaultOp::open, 1, EACCES);
   EXPECT_EQ(convert({dir.path()}), 3);
   std::string prefix = dir.path() + "/";
-  for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(output, "\nUnable to open " + prefix + "WPUL0001.\nPermission denied\n\n\nConverting " + prefix +
                         "WPUL0002\n\n");
   EXPECT_TRUE(dir.exists("WPUL0001"));
@@ -126,7 +125,7 @@ TEST_F(DriverInProcess, APrintFileThatChangesWhileItIsReadIsKeptForTheNextRun) {
     FILE* out = open_memstream(&text, &size);
     EXPECT_EQ(core::runConverter(kScriptSettings, writing, 3, argv, out), 3);
     std::fclose(out);
-    std::string shown = upperCase(dir.path()) + "/WPUL0001";
+    std::string shown = dir.path() + "/WPUL0001";
     EXPECT_EQ(std::string(text, size), "\nConverting " + shown + "\n" + shown +
                                            " changed while it was read; it stays for the next run.\n\n");
     std::free(text);

@@ -37,7 +37,7 @@ class DriverTest : public ::testing::Test {
   bool archived(const std::string& relative) { return archiveBitSet(root.file(relative)); }
   core::CaseFileContents caseFile(const std::string& relative) { return readCase(root.file(relative)); }
   // The search path prefix the driver shows for root/in.
-  std::string inPrefix() { return upperCase(root.file("in")) + "/"; }
+  std::string inPrefix() { return root.file("in") + "/"; }
 
   TempDir root;
 };
@@ -131,7 +131,7 @@ TEST_F(DriverTest, OptionsInAnyCaseAndPosition) {
 TEST_F(DriverTest, NothingToDoPrintsNothingAndExitsAtOnce) {
   root.write("in/OTHER.TXT", "RESULT 1\n");
   root.write("in/WPUL0001.TXT", "RESULT 1\n");  // has an extension: "WPUL*" does not take it
-  RunResult r = convert({root.file("in"), root.file("cases")});
+  RunResult r = convert({root.file("in"), root.file("cases") + "/"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -150,9 +150,11 @@ TEST_F(DriverTest, DosAndLinuxPaths) {
       {{"c:\\in", "c:\\cases\\"}, "in", "C:\\IN\\WPUL0001", "cases/C_AUTO_C.ADV"},
       {{"C:\\IN\\", "C:\\CASES"}, "in", "C:\\IN\\WPUL0001", "C_AUTO_C.ADV"},
       {{"C:\\IN"}, "in", "C:\\IN\\WPUL0001", "in/C_AUTO_C.ADV"},
-      {{"in", "cases/"}, "in", "IN\\WPUL0001", "cases/C_AUTO_C.ADV"},
-      {{"/in/", "/cases/"}, "in", "/IN/WPUL0001", "cases/C_AUTO_C.ADV"},
-      {{"/in", "/cases"}, "in", "/IN/WPUL0001", "C_AUTO_C.ADV"},
+      // Linux paths are shown as the host has them, so a shell can use them.
+      {{"in", "cases/"}, "in", "in/WPUL0001", "cases/C_AUTO_C.ADV"},
+      {{"IN", "cases/"}, "in", "in/WPUL0001", "cases/C_AUTO_C.ADV"},
+      {{"/in/", "/cases/"}, "in", root.file("in/WPUL0001"), "cases/C_AUTO_C.ADV"},
+      {{"/in", "/cases"}, "in", root.file("in/WPUL0001"), "C_AUTO_C.ADV"},
       {{"A:"}, "floppy", "A:WPUL0001", "floppy/C_AUTO_C.ADV"},
       {{}, "", "WPUL0001", "C_AUTO_C.ADV"},
   };

@@ -192,7 +192,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
   close(err[1]);
   // Feed the input and drain both outputs together so no pipe fills up.
   size_t fed = 0;
-  if (options.input.empty()) {
+  if (options.input.empty() && !options.holdInputOpen) {
     close(in[1]);
     in[1] = -1;
   }
@@ -201,7 +201,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
   clock_gettime(CLOCK_MONOTONIC, &start);
   int fds[2] = {out[0], err[0]};
   while (fds[0] >= 0 || fds[1] >= 0) {
-    struct pollfd p[3] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    int feeding = fed < options.input.size() ? in[1] : -1;  // an input held open with nothing left to feed is not polled
+    struct pollfd p[3] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}, {feeding, POLLOUT, 0}};
     int n = poll(p, 3, 1000);
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -222,10 +223,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
         fds[i] = -1;
       }
     }
-    if (in[1] >= 0 && (p[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+    if (in[1] >= 0 && fed < options.input.size() && (p[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t w = write(in[1], options.input.data() + fed, options.input.size() - fed);
       if (w > 0) fed += static_cast<size_t>(w);
-      if (w <= 0 || fed == options.input.size()) {
+      if (w <= 0 || (fed == options.input.size() && !options.holdInputOpen)) {
         close(in[1]);
         in[1] = -1;
       }

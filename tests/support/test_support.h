@@ -66,6 +66,7 @@ struct RunOptions {
   std::string cwd;                         // empty: the test's own
   std::map<std::string, std::string> env;  // added to (or replacing) the test's environment
   std::vector<std::string> unsetEnv;
+  bool holdInputOpen = false;              // standard input stays open (a pipe) until the child ends
   int64_t fileSizeLimit = -1;              // RLIMIT_FSIZE for the child, in bytes
   int timeoutSeconds = 60;
 };
