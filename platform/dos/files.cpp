@@ -182,8 +182,9 @@ bool DosWriter::create(const char* dosPath) {
     return false;
   }
   std::string temp = temporaryFor(host);
-  ::unlink(temp.c_str());
   fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0)  // left by a dead process of this number
+    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) return false;
   hostPath_ = host;
   tempPath_ = temp;
