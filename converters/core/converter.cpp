@@ -8,8 +8,8 @@
 
 #include "converters/core/case_file.h"
 #include "converters/core/command_line.h"
-#include "platform/dos/drives.h"
 #include "platform/dos/attributes.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
 #include "platform/dos/path_text.h"

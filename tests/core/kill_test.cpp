@@ -4,8 +4,9 @@
 // must be whole and one illustration's own. Once with one run at a time,
 // once with two runs at once on the same source and destination.
 //
-// The kill moments come from a seed that the failure message names; set
-// QVX_KILL_SEED to replay it.
+// The kill moments come from a seed (QVX_KILL_SEED, or a fixed one), which
+// a failure names, so a failure replays the same moments; the program's own
+// speed still varies from run to run.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,8 +88,7 @@ class KillTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* replay = std::getenv("QVX_KILL_SEED");
-    seed = replay != nullptr && replay[0] != '\0' ? static_cast<uint32_t>(std::strtoul(replay, nullptr, 10))
-                                                  : std::random_device{}();
+    seed = replay != nullptr && replay[0] != '\0' ? static_cast<uint32_t>(std::strtoul(replay, nullptr, 10)) : 1994;
     random.seed(seed);
     root.mkdir("cases");
     root.mkdir("state");
