@@ -9,7 +9,7 @@ jobs=$(nproc)
 fuzz_seconds=${QVX_FUZZ_SECONDS:-20}
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DQVX_WERROR=ON -DQVX_BENCH=ON
+cmake -S . -B build -G Ninja -DQVX_WERROR=ON -DQVX_BENCH=ON -DQVX_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
