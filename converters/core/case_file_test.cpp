@@ -236,7 +236,8 @@ TEST_F(CaseFileTest, AnEarlierCaseFileThatCannotBeMovedIsNeverReplaced) {
     const char* path = caseFileName(run, "in/WPUL1", "WPUL1");  // must return
     EXPECT_EQ(writeCaseFile(run, path), 0);
     dos::clearFaults();
-    EXPECT_EQ(output().substr(before), "Unable to create " + dir.file("C_AUTO_C.ADV") + ".\n" + std::strerror(error) + "\n");
+    EXPECT_EQ(output().substr(before),
+              "Unable to create " + dir.file("C_AUTO_C.ADV") + ".\n" + std::strerror(error) + "\n");
     EXPECT_EQ(dir.list(), std::vector<std::string>{"C_AUTO_C.ADV"});
     EXPECT_EQ(dir.read("C_AUTO_C.ADV"), "earlier");
   }

@@ -8,7 +8,8 @@
 // number, "%s" a word up to the next white space (stored cut to the target's
 // size, terminated; the whole word is read), "%Nc" N characters as they
 // stand (blanks included, no terminator added, at most the target's size
-// stored; fewer where the text ends first, but at least one), "%*..." reads and throws away, "%%" matches a percent sign; a blank
+// stored; fewer where the text ends first, but at least one), "%*..." reads
+// and throws away, "%%" matches a percent sign; a blank
 // in the format matches any run of white space (also none) and any other
 // character must match itself. Reading stops at the first mismatch.
 #pragma once

@@ -374,7 +374,8 @@ bool DirectoryNames::contains(const std::string& name) {
 std::string hostSpelling(const char* dosPath) {
   std::string host, here;
   if (!resolvePath(dosPath, host)) return dosPath;
-  bool relative = !isPathSeparator(dosPath[0]) && !(std::isalpha(static_cast<unsigned char>(dosPath[0])) && dosPath[1] == ':');
+  bool drive = std::isalpha(static_cast<unsigned char>(dosPath[0])) && dosPath[1] == ':';
+  bool relative = !drive && !isPathSeparator(dosPath[0]);
   if (!relative || !resolvePath("", here)) return host;
   if (host == here) return ".";
   if (here == "/") return host.substr(1);

@@ -47,7 +47,8 @@ std::string temporaryFor(const std::string& hostPath) {
 bool isTemporaryName(const char* name) {
   if (name[0] != '.') return false;
   const char* mark = nullptr;
-  for (const char* p = std::strstr(name, kTemporaryMark); p != nullptr; p = std::strstr(p + 1, kTemporaryMark)) mark = p;
+  for (const char* p = std::strstr(name, kTemporaryMark); p != nullptr; p = std::strstr(p + 1, kTemporaryMark))
+    mark = p;
   if (mark == nullptr) return false;
   const char* digits = mark + std::strlen(kTemporaryMark);
   if (*digits == '\0') return false;

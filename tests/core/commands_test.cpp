@@ -159,7 +159,8 @@ TEST_F(CommandsTest, ADestinationWithoutAFinalSeparatorGetsANote) {
     EXPECT_EQ(r.err, std::string(p.name) + ": note: the destination " + root.file("cases") +
                          " has no final \"/\", so its last part starts the case file name and the case files go to " +
                          root.path() + "/\n");
-    EXPECT_EQ(r.out, "\nConverting in/" + std::string(p.printName) + "\n\n") << "the messages on standard output as they were";
+    EXPECT_EQ(r.out, "\nConverting in/" + std::string(p.printName) + "\n\n")
+        << "the messages on standard output as they were";
     EXPECT_TRUE(root.exists("C_AUTO_C.ADV"));
     EXPECT_TRUE(root.list("cases").empty());
     for (const std::string& name : root.list())

@@ -201,7 +201,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
   clock_gettime(CLOCK_MONOTONIC, &start);
   int fds[2] = {out[0], err[0]};
   while (fds[0] >= 0 || fds[1] >= 0) {
-    int feeding = fed < options.input.size() ? in[1] : -1;  // an input held open with nothing left to feed is not polled
+    // An input held open with nothing left to feed is not polled.
+    int feeding = fed < options.input.size() ? in[1] : -1;
     struct pollfd p[3] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}, {feeding, POLLOUT, 0}};
     int n = poll(p, 3, 1000);
     struct timespec now;
