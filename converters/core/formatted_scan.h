@@ -9,9 +9,9 @@
 // size, terminated; the whole word is read), "%Nc" N characters as they
 // stand (blanks included, no terminator added, at most the target's size
 // stored; fewer where the text ends first, but at least one), "%*..." reads
-// and throws away, "%%" matches a percent sign; a blank
-// in the format matches any run of white space (also none) and any other
-// character must match itself. Reading stops at the first mismatch.
+// and throws away, "%%" matches a percent sign; a blank in the format
+// matches any run of white space (also none) and any other character must
+// match itself. Reading stops at the first mismatch.
 #pragma once
 
 #include <cstddef>
