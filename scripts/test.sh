@@ -4,7 +4,8 @@
 # fuzz target for a short run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure-packages.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev attr groff-base
+scripts/ensure-packages.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev attr groff-base \
+  e2fsprogs mount
 jobs=$(nproc)
 fuzz_seconds=${QVX_FUZZ_SECONDS:-20}
 

@@ -11,6 +11,7 @@
 
 #include "platform/dos/attributes.h"
 #include "platform/dos/clock.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/dos/path_text.h"
 
@@ -28,25 +29,30 @@ std::string directoryPart(const std::string& base) {
 }
 
 // Renames the earlier case file to the current time in hexadecimal, counting
-// up past names that are taken. DOS says "Permission denied" for a taken
-// name; the host can say it for other reasons too, so the count moves on only
-// while the candidate really exists, and the loop always ends. The run
-// remembers where it got to: every name from the time up to there was taken
-// by this run, so a thousand cases in one second cost one probe each, not a
-// thousand.
-void moveAside(ConverterRun& run, const std::string& path, const std::string& dir, const char* extension) {
+// up past names that are taken. The taken names are looked up in the
+// directory's name index, so thousands of them cost no rename each; a name
+// taken since the index was read makes the rename fail with "Permission
+// denied" (as DOS reports it) and the count moves on. The run remembers where
+// it got to: every name from the time up to there was taken by this run.
+// False (errno set) when the file could not be moved for another reason.
+bool moveAside(ConverterRun& run, const std::string& path, const std::string& dir, const char* extension) {
   uint64_t count = static_cast<uint64_t>(dos::packageTime());
   if (count < run.nextAsideCount) count = run.nextAsideCount;
-  for (;;) {
+  dos::DirectoryNames names(dir.c_str());
+  for (;; ++count) {
     char hex[32];
-    std::snprintf(hex, sizeof hex, "%" PRIx64, count);
-    std::string candidate = dir + hex + extension;
+    std::snprintf(hex, sizeof hex, "%" PRIx64 "%s", count, extension);
+    if (names.contains(hex)) continue;
+    std::string candidate = dir + hex;
     if (dos::renameFile(path.c_str(), candidate.c_str())) {
       run.nextAsideCount = count + 1;
-      return;
+      return true;
     }
-    if (errno != EACCES || !dos::pathExists(candidate.c_str())) return;  // the create replaces it
-    ++count;
+    int error = errno;
+    if (error != EACCES || !dos::pathExists(candidate.c_str())) {
+      errno = error;
+      return false;
+    }
   }
 }
 
@@ -96,20 +102,48 @@ int writeSpd(ConverterRun& run, dos::DosWriter& w) {
 
 }  // namespace
 
+std::string caseDirectory(const ConverterRun& run, const char* sourcePath, const char* foundName) {
+  std::string base = run.args.size() >= 2 ? run.args[1] + foundName : std::string(sourcePath);
+  return directoryPart(base);
+}
+
+bool claimCaseDirectory(ConverterRun& run, const char* sourcePath, const char* foundName) {
+  std::string dir = caseDirectory(run, sourcePath, foundName);
+  bool waited = false;
+  if (run.caseDirectoryLock.tryTake(dir.c_str()) == dos::DirectoryLock::Result::busy) {
+    std::fprintf(run.out, "Waiting for another converter writing to %s\n", dir.empty() ? "." : dir.c_str());
+    std::fflush(run.out);
+    run.caseDirectoryLock.wait();
+    waited = true;
+  }
+  // Holding the lock, no other run can be writing here: a temporary file
+  // is what a run that died left behind.
+  if (run.caseDirectoryLock.held()) dos::removeLeftOverTemporaries(dir.c_str());
+  return waited;
+}
+
 const char* caseFileName(ConverterRun& run, const char* sourcePath, const char* foundName) {
   const char* extension = run.workspace.splitDollar != nullptr ? ".SPD" : ".ADV";
-  std::string base = run.args.size() >= 2 ? run.args[1] + foundName : std::string(sourcePath);
-  std::string dir = directoryPart(base);
+  std::string dir = caseDirectory(run, sourcePath, foundName);
   run.caseFilePath = dir + "C_AUTO_C" + extension;
-  // Only an earlier case file is moved; a directory of that name stays where
-  // it is, and the create then reports it.
-  uint8_t attributes = 0;
-  if (dos::getAttributes(run.caseFilePath.c_str(), attributes) && !(attributes & dos::kAttrDirectory))
-    moveAside(run, run.caseFilePath, dir, extension);
+  run.asideError = 0;
+  // Only an earlier case file is moved (a link as it stands, never where it
+  // points); a directory of that name stays where it is, and the create then
+  // reports it. An earlier case file that cannot be moved is never replaced.
+  if (dos::entryKind(run.caseFilePath.c_str()) == dos::EntryKind::other &&
+      !moveAside(run, run.caseFilePath, dir, extension))
+    run.asideError = errno != 0 ? errno : EIO;
   return run.caseFilePath.c_str();
 }
 
 int writeCaseFile(ConverterRun& run, const char* path) {
+  if (run.asideError != 0 && run.caseFilePath == path) {
+    reportFailure(run, "Unable to create ", path, run.asideError);
+    run.asideError = 0;
+    return 0;
+  }
+  // Written under a temporary name and put in place once it is on disk, so
+  // the name never holds a short file, and never replacing what holds it.
   dos::DosWriter w;
   if (!w.create(path)) {
     reportFailure(run, "Unable to create ", path, errno);
@@ -117,14 +151,19 @@ int writeCaseFile(ConverterRun& run, const char* path) {
   }
   int ok = run.workspace.splitDollar != nullptr ? writeSpd(run, w) : writeAdv(run, w);
   int error = errno;
-  if (!w.release() && ok) {
+  if (ok && !w.release()) {
     ok = 0;
     error = errno;
   }
-  if (ok) return 1;
-  reportFailure(run, "Error writing ", path, error);
-  dos::deleteFile(path);
-  return 0;
+  if (!ok) {
+    reportFailure(run, "Error writing ", path, error);
+    return 0;
+  }
+  if (!w.place()) {
+    reportFailure(run, "Unable to create ", path, errno);
+    return 0;
+  }
+  return 1;
 }
 
 uint8_t computeSummaryFlags(const CaseRecord& record) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "converters/core/case_reader.h"
 #include "platform/dos/clock.h"
@@ -47,6 +50,7 @@ class CaseFileTest : public ::testing::Test {
   }
   std::string writeAndRead(const std::string& name = "C_AUTO_C.ADV") {
     std::string path = dir.file(name);
+    ::unlink(path.c_str());  // the driver has moved an earlier one aside
     EXPECT_EQ(writeCaseFile(run, path.c_str()), 1);
     return dir.read(name);
   }
@@ -217,15 +221,95 @@ TEST_F(CaseFileTest, CasesWrittenWithinOneSecondGetConsecutiveNames) {
   EXPECT_EQ(dir.read("20.ADV"), "4");
 }
 
-TEST_F(CaseFileTest, MoveAsideEndsWhenPermissionIsDeniedForAnotherReason) {
-  dir.write("C_AUTO_C.ADV", "first");
-  dos::planFault(dos::FaultOp::rename, 1, EACCES, true);
+// An earlier case file that cannot be moved aside (a full directory, a
+// directory that forbids it) stays as it is, whatever the error: the new
+// case is not written, and the print file stays for the next run.
+TEST_F(CaseFileTest, AnEarlierCaseFileThatCannotBeMovedIsNeverReplaced) {
   run.args = {"in", dir.path() + "/"};
   test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
-  caseFileName(run, "in/WPUL1", "WPUL1");  // must return
-  dos::clearFaults();
   row(0, 1, 5);
-  EXPECT_EQ(writeAndRead().size(), 182u) << "the create replaces the earlier file";
+  for (int error : {EACCES, ENOSPC, EPERM}) {
+    SCOPED_TRACE(error);
+    dir.write("C_AUTO_C.ADV", "earlier");
+    dos::planFault(dos::FaultOp::rename, 1, error, true);
+    size_t before = output().size();
+    const char* path = caseFileName(run, "in/WPUL1", "WPUL1");  // must return
+    EXPECT_EQ(writeCaseFile(run, path), 0);
+    dos::clearFaults();
+    EXPECT_EQ(output().substr(before),
+              "Unable to create " + dir.file("C_AUTO_C.ADV") + ".\n" + std::strerror(error) + "\n");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"C_AUTO_C.ADV"});
+    EXPECT_EQ(dir.read("C_AUTO_C.ADV"), "earlier");
+  }
+}
+
+// Thousands of names ahead of the clock taken by earlier runs are passed
+// over through the directory's index, not tried one rename at a time.
+TEST_F(CaseFileTest, TakenNamesAreFoundInTheIndexNotByRenaming) {
+  clock.hostSeconds = 0x10000;
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%x.ADV", 0x10000 + i);
+    dir.write(name, "");
+  }
+  dir.write("C_AUTO_C.ADV", "earlier");
+  run.args = {"in", dir.path() + "/"};
+  test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
+  dos::planFault(dos::FaultOp::rename, 2, EIO, true);  // one rename is all it may take
+  caseFileName(run, "in/WPUL1", "WPUL1");
+  dos::clearFaults();
+  EXPECT_EQ(dir.read("103e8.ADV"), "earlier");
+  EXPECT_FALSE(dir.exists("C_AUTO_C.ADV"));
+}
+
+// A link at the case file's name, to a file elsewhere or to nowhere, is moved
+// aside as it stands; the case file is written in the directory itself.
+TEST_F(CaseFileTest, ALinkAtTheCaseFileNameIsMovedNotFollowed) {
+  dir.mkdir("cases");
+  dir.write("elsewhere/VICTIM", "not a case file");
+  clock.hostSeconds = 0x20;
+  run.args = {"in", dir.file("cases") + "/"};
+  test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
+  row(0, 1, 5);
+  for (const char* target : {"../elsewhere/VICTIM", "../elsewhere/NEW"}) {
+    SCOPED_TRACE(target);
+    ::unlink(dir.file("cases/C_AUTO_C.ADV").c_str());
+    ASSERT_EQ(::symlink(target, dir.file("cases/C_AUTO_C.ADV").c_str()), 0);
+    const char* path = caseFileName(run, "in/WPUL1", "WPUL1");
+    ASSERT_EQ(writeCaseFile(run, path), 1) << output();
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.file("cases/C_AUTO_C.ADV").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 182);
+  }
+  EXPECT_EQ(dir.list("elsewhere"), std::vector<std::string>{"VICTIM"});
+  EXPECT_EQ(dir.read("elsewhere/VICTIM"), "not a case file");
+  char target[64] = {};
+  EXPECT_GT(::readlink(dir.file("cases/21.ADV").c_str(), target, sizeof target - 1), 0) << "moved as a link";
+  EXPECT_STREQ(target, "../elsewhere/NEW");
+}
+
+// Whenever the run could be killed while it writes, the case file's name
+// holds nothing rather than a short file.
+std::string watchedCaseFile;
+std::vector<long> sizesWhileWriting;
+void noteCaseFileSize(dos::FaultOp op) {
+  if (op != dos::FaultOp::write && op != dos::FaultOp::sync && op != dos::FaultOp::close) return;
+  struct stat st;
+  sizesWhileWriting.push_back(::lstat(watchedCaseFile.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1);
+}
+
+TEST_F(CaseFileTest, TheNameNeverHoldsAShortFile) {
+  for (int i = 0; i < 10; ++i) row(i, i + 1, 1000);
+  watchedCaseFile = dir.file("C_AUTO_C.ADV");
+  sizesWhileWriting.clear();
+  dos::watchOperations(noteCaseFileSize);
+  EXPECT_EQ(writeCaseFile(run, watchedCaseFile.c_str()), 1);
+  dos::watchOperations(nullptr);
+  ASSERT_FALSE(sizesWhileWriting.empty());
+  for (long size : sizesWhileWriting) EXPECT_EQ(size, -1);
+  EXPECT_EQ(dir.read("C_AUTO_C.ADV").size(), 160u + 10 * 22);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"C_AUTO_C.ADV"}) << "no temporary file is left";
 }
 
 TEST_F(CaseFileTest, FailuresAreReportedAndLeaveNoFile) {

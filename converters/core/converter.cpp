@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "converters/core/case_file.h"
+#include "converters/core/command_line.h"
 #include "platform/dos/attributes.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
 #include "platform/dos/path_text.h"
@@ -20,8 +21,20 @@ namespace {
 // print file stays exactly as it was (archive bit set) for the next run.
 constexpr int16_t kLeaveUnchanged = -1;
 
-void clearArchive(const std::string& path, const dos::FindData& found) {
-  dos::setAttributes(path.c_str(), static_cast<uint8_t>(found.attributes & ~dos::kAttrArchive));
+// The exit status when an illustration was not converted, a case file not
+// written or a print file not deleted, for scripts (the menu ignores it).
+constexpr int kSomethingNotDone = 3;
+// A usage error, or a source directory that cannot be searched.
+constexpr int kUsageError = 2;
+
+bool clearArchive(const std::string& path, const dos::FindData& found) {
+  return dos::setAttributes(path.c_str(), static_cast<uint8_t>(found.attributes & ~dos::kAttrArchive));
+}
+
+// Whether the parser read at least one yearly row of the form to be written.
+bool holdsYearlyRows(const CaseWorkspace& ws) {
+  if (ws.splitDollar != nullptr) return ws.splitDollar->rows[0].year > 0;
+  return ws.record->rows[0].year > 0;
 }
 
 bool allocateWorkspace(CaseWorkspace& ws) {
@@ -39,15 +52,31 @@ void freeWorkspace(CaseWorkspace& ws) {
 }
 
 // The search path's prefix: the source directory with a separator appended
-// unless it ends in one or in ":", in capitals as DOS programs wrote it.
+// unless it ends in one or in ":". It keeps the spelling it was given, so a
+// directory named exactly so is the one searched even where another differs
+// from it only in letter case.
 std::string searchPrefix(const std::string& source) {
   std::string prefix = source;
   if (!prefix.empty() && !dos::isPathSeparator(prefix.back()) && prefix.back() != ':')
-    prefix += dos::separatorFor(prefix.c_str());
-  for (char& c : prefix) {
+    prefix += separatorToAppend(prefix);
+  return prefix;
+}
+
+// The prefix as the messages show it: a DOS path in capitals, as DOS
+// programs wrote it; a Linux path as the host spells it, so it can be used
+// in a shell.
+std::string shownPrefix(const std::string& prefix) {
+  std::string shown = prefix;
+  if (!isDosStylePath(prefix)) {
+    if (prefix.empty()) return prefix;
+    shown = dos::hostSpelling(prefix.c_str());
+    if (shown.back() != '/') shown += '/';
+    return shown;
+  }
+  for (char& c : shown) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return prefix;
+  return shown;
 }
 
 class Driver {
@@ -58,6 +87,7 @@ class Driver {
   // Returns the exit status.
   int scan(const std::string& source) {
     std::string prefix = searchPrefix(source);
+    shownPrefix_ = shownPrefix(prefix);
     for (const char* const* pattern = settings_.patterns; *pattern != nullptr; ++pattern) {
       std::string searchPath = prefix + *pattern;
       dos::DirectorySearch search;
@@ -71,10 +101,16 @@ class Driver {
           return 1;
         }
         file_ = std::make_unique<PrintFile>();
+        // Another run that wrote there meanwhile may have taken these very
+        // files: the listing is taken again.
+        std::string path = prefix + found.name;
+        if (claimCaseDirectory(run_, path.c_str(), found.name.c_str()) &&
+            !search.findFirst(searchPath.c_str(), 0, found))
+          continue;
       }
       std::fputc('\n', run_.out);
       do {
-        convertFile(prefix + found.name, found);
+        convertFile(prefix + found.name, shownPrefix_ + found.name, found);
       } while (search.findNext(found));
     }
     if (run_.waitAtEnd) {
@@ -83,34 +119,54 @@ class Driver {
       waitForKey();
       std::fputs("\n\n", stderr);
     }
-    return 0;
+    return incomplete_ ? kSomethingNotDone : 0;
   }
 
  private:
-  void convertFile(const std::string& path, const dos::FindData& found) {
+  // `path` names the file for the host, `shown` for the messages.
+  void convertFile(const std::string& path, const std::string& shown, const dos::FindData& found) {
     if (found.size == 0) {
-      dos::deleteFile(path.c_str());
+      // Only while it is still empty: one that is being written now is left
+      // for the next run.
+      if (dos::unchangedSinceFound(path.c_str(), found)) dos::deleteFile(path.c_str());
       return;
     }
     if (!(found.attributes & dos::kAttrArchive)) return;
     PrintFile& file = *file_;
     file.echo = run_.debugEcho ? run_.out : nullptr;
     if (!file.file.open(path.c_str(), !settings_.binaryInput)) {
-      std::fprintf(run_.out, "Unable to open %s.\n%s\n\n\n", path.c_str(), std::strerror(errno));
+      std::fprintf(run_.out, "Unable to open %s.\n%s\n\n\n", shown.c_str(), std::strerror(errno));
+      incomplete_ = true;
       return;
     }
-    std::fprintf(run_.out, "Converting %s\n", path.c_str());
+    std::fprintf(run_.out, "Converting %s\n", shown.c_str());
     parser_.startFile();
     int16_t result;
     do {
       run_.workspace.clear();
       result = parser_.parseReport(run_, file);
+      // A file still being written may have been read only in part: it is
+      // neither converted nor marked, and the next run reads it whole.
+      if (!dos::unchangedSinceFound(path.c_str(), found)) {
+        std::fprintf(run_.out, "%s changed while it was read; it stays for the next run.\n", shown.c_str());
+        result = kLeaveUnchanged;
+      }
+      // An illustration without a single yearly row has nothing to convert.
+      if (result >= kConverted && result <= kConvertedMore && !holdsYearlyRows(run_.workspace))
+        result = kNotRecognised;
       actOn(result, path, found);
       if (result >= kConverted && result <= kConvertedMore && !writeCase(path, found)) result = kLeaveUnchanged;
     } while (result == kConvertedMore);
     file.file.close();
-    if (result == kConverted) dos::deleteFile(path.c_str());
-    if (result == kConvertedKeep) clearArchive(path, found);
+    if (result < kNotConverted || result > kNotRecognised) incomplete_ = true;
+    if (result == kConverted && !dos::deleteFile(path.c_str())) {
+      // Converted, but it would be converted again on every run: it is
+      // marked as done where that is possible, and the agent is told.
+      std::fprintf(run_.out, "Unable to delete %s.\n%s\n", shown.c_str(), std::strerror(errno));
+      markConverted(path, shown, found);
+      incomplete_ = true;
+    }
+    if (result == kConvertedKeep) markConverted(path, shown, found);
     std::fputc('\n', run_.out);
   }
 
@@ -131,34 +187,61 @@ class Driver {
     }
     clearArchive(path, found);
     run_.waitAtEnd = true;
+    incomplete_ = true;
+  }
+
+  // After a conversion the file must not be taken again: a failure is told.
+  void markConverted(const std::string& path, const std::string& shown, const dos::FindData& found) {
+    if (clearArchive(path, found)) return;
+    std::fprintf(run_.out, "Unable to clear the archive attribute of %s.\n%s\n", shown.c_str(), std::strerror(errno));
+    incomplete_ = true;
   }
 
   bool writeCase(const std::string& path, const dos::FindData& found) {
     const char* name = caseFileName(run_, path.c_str(), found.name.c_str());
-    return writeCaseFile(run_, name) == 1;
+    if (writeCaseFile(run_, name) == 1) return true;
+    incomplete_ = true;
+    return false;
   }
 
   const ConverterSettings& settings_;
   ReportParser& parser_;
   ConverterRun& run_;
   std::unique_ptr<PrintFile> file_;
+  std::string shownPrefix_;
+  bool incomplete_ = false;  // something was not converted, written or deleted
 };
 
 }  // namespace
 
 int runConverter(const ConverterSettings& settings, ReportParser& parser, int argc, char** argv, FILE* out) {
+  CommandLine line = readCommandLine(settings, argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::help:
+      printUsage(settings, out);
+      return 0;
+    case CommandLine::Action::version:
+      printVersion(settings, out);
+      return 0;
+    case CommandLine::Action::usageError:
+      std::fprintf(stderr, "%s: %s\n", settings.program, line.error.c_str());
+      return kUsageError;
+    case CommandLine::Action::convert:
+      break;
+  }
   ConverterRun run;
   run.out = out;
-  for (int i = 1; i < argc; ++i) {
-    if (strcasecmp(argv[i], "/VER") == 0) {
+  for (CommandLine::DosOption option : line.dosOptions) {
+    if (option == CommandLine::DosOption::ver) {
       std::fprintf(out, "%s\n%s\n%s\n\n", settings.banner, settings.notice[0], settings.notice[1]);
-    } else if (strcasecmp(argv[i], "/DEBUG") == 0) {
+    } else {
       std::fputs("Debugging enabled\n", out);
       run.debugEcho = true;
-    } else {
-      run.args.push_back(argv[i]);
     }
   }
+  run.args = line.arguments;
+  std::fflush(out);
+  if (!checkDirectories(settings, run.args, stderr)) return kUsageError;
   Driver driver(settings, parser, run);
   int status = driver.scan(run.args.empty() ? std::string() : run.args[0]);
   std::fflush(out);

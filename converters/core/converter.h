@@ -17,6 +17,7 @@
 
 #include "converters/core/case_record.h"
 #include "converters/core/report_reading.h"
+#include "platform/dos/files.h"
 
 namespace qvx::core {
 
@@ -25,6 +26,8 @@ struct ConverterSettings {
   const char* notice[2];     // the maker's notice after the banner
   const char* patterns[4];   // input file patterns in search order, nullptr-ended
   bool binaryInput;          // "rb" instead of "rt"
+  const char* program;       // the command's name, for its messages, usage and version
+  const char* version;
 };
 
 // What the driver keeps for one run, and what parsers and the case writer
@@ -38,7 +41,9 @@ struct ConverterRun {
   std::vector<std::string> args;
   bool waitAtEnd = false;
   std::string caseFilePath;     // what caseFileName returned last
+  int asideError = 0;           // why the earlier case file there could not be moved aside
   uint64_t nextAsideCount = 0;  // where moving aside goes on counting
+  dos::DirectoryLock caseDirectoryLock;  // held from the first print file to the end
 };
 
 // Parser result codes.
@@ -61,8 +66,12 @@ class ReportParser {
   virtual int16_t parseReport(ConverterRun& run, PrintFile& file) = 0;
 };
 
-// Runs the converter with argv as given to main; returns the exit status
-// (0, or 1 when memory is lacking). Messages go to `out`.
+// Runs the converter with argv as given to main; returns the exit status: 0
+// all converted (or nothing to convert), 1 not enough memory, 2 a usage
+// error or a source directory that cannot be searched, 3 an illustration not
+// converted, a case file not written or a print file not deleted. The
+// driver's messages go to `out`; usage errors and notes on the command line
+// go to standard error.
 int runConverter(const ConverterSettings& settings, ReportParser& parser, int argc, char** argv,
                  FILE* out = stdout);
 

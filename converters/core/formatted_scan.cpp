@@ -149,8 +149,10 @@ int scanFormatted(const char* text, const char* format, std::initializer_list<Sc
         break;
       }
       case 'c': {
-        size_t count = width > 0 ? static_cast<size_t>(width) : 1;
-        if (strnlen(s, count) < count) return stored;
+        // Fewer than the count at the end of the text are taken as they
+        // are, as the C library reads them; none at all is a mismatch.
+        size_t count = strnlen(s, width > 0 ? static_cast<size_t>(width) : 1);
+        if (count == 0) return stored;
         const char* start = s;
         s += count;
         if (suppress) break;

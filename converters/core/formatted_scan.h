@@ -6,11 +6,12 @@
 // 32-bit target (after optional white space; the low bits are kept when the
 // number is too large, as a 16-bit run time stored it), "%lf" a decimal
 // number, "%s" a word up to the next white space (stored cut to the target's
-// size, terminated; the whole word is read), "%Nc" exactly N characters as they
+// size, terminated; the whole word is read), "%Nc" N characters as they
 // stand (blanks included, no terminator added, at most the target's size
-// stored), "%*..." reads and throws away, "%%" matches a percent sign; a blank
-// in the format matches any run of white space (also none) and any other
-// character must match itself. Reading stops at the first mismatch.
+// stored; fewer where the text ends first, but at least one), "%*..." reads
+// and throws away, "%%" matches a percent sign; a blank in the format
+// matches any run of white space (also none) and any other character must
+// match itself. Reading stops at the first mismatch.
 #pragma once
 
 #include <cstddef>

@@ -72,7 +72,15 @@ TEST(ScanFormatted, LongWordsAreCutNeverSpilled) {
   std::memset(small, '#', sizeof small);
   EXPECT_EQ(scanFormatted("abcdefgh", "%6c", {into(small)}), 1);
   EXPECT_EQ(std::string(small, 4), "abcd");
-  EXPECT_EQ(scanFormatted("abc", "%6c", {into(small)}), 0);  // too short: nothing stored
+  // A text that ends first gives what it has; nothing left is a mismatch.
+  std::memset(small, '#', sizeof small);
+  EXPECT_EQ(scanFormatted("abc", "%6c", {into(small)}), 1);
+  EXPECT_EQ(std::string(small, 4), "abc#");
+  EXPECT_EQ(scanFormatted("", "%6c", {into(small)}), 0);
+  char name[36] = {};
+  EXPECT_EQ(scanFormatted("PREPARED FOR: ROBERT", "%*14c%30c INITIAL DEATH BENEFIT: %s", {into(name), into(small)}), 1);
+  EXPECT_STREQ(name, "ROBERT");
+  EXPECT_EQ(scanFormatted("PREPARED FOR: ", "%*14c%30c", {into(name)}), 0);
 }
 
 TEST(ScanFormatted, IntegersKeepTheirLowBitsAndTypesMustMatch) {

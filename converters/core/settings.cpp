@@ -9,6 +9,8 @@ const ConverterSettings kVantorSettings = {
      "Converts Vantor and single premium print files into presentation case files."},
     {"WPUL*", "WPSP*", nullptr},
     false,
+    "vantorconv",
+    "1.3",
 };
 
 const ConverterSettings kSurvivorshipSettings = {
@@ -17,6 +19,8 @@ const ConverterSettings kSurvivorshipSettings = {
      "Converts survivorship whole life print files into presentation case files."},
     {"WL*.TXT", nullptr},
     false,
+    "survconv",
+    "1.0",
 };
 
 const ConverterSettings kZephSettings = {
@@ -25,6 +29,8 @@ const ConverterSettings kZephSettings = {
      "Converts ZEPH illustration print files into presentation case files."},
     {"*.TXT", nullptr},
     false,
+    "zephconv",
+    "5.02",
 };
 
 }  // namespace qvx::core

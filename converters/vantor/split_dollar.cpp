@@ -62,8 +62,9 @@ int16_t VantorParser::readSplitDollarTables(core::PrintFile& file) {
     } else {
       // Every first-table row has its second-table figures: the part is complete.
       if (i > lastFirstPassRow) return core::kConverted;
-      isRow = core::scanFormatted(line_, "%*d %*d %ld %*ld %*ld %*ld %*ld %ld %ld",
-                                  {into(figures.premium2), into(figures.receivableA), into(figures.receivableB)}) >= 3;
+      isRow = core::scanFormatted(line_, "%*d %d %ld %*ld %*ld %*ld %*ld %ld %ld",
+                                  {into(figures.year), into(figures.premium2), into(figures.receivableA),
+                                   into(figures.receivableB)}) >= 4;
     }
 
     if (!isRow) {
@@ -86,9 +87,10 @@ int16_t VantorParser::readSplitDollarTables(core::PrintFile& file) {
       continue;
     }
 
-    // Rows must run in unbroken years from 1; the second table follows the
-    // years the first one kept.
-    int16_t year = secondPass ? static_cast<int16_t>(rows[i].year) : static_cast<int16_t>(figures.year);
+    // Rows must run in unbroken years from 1 in both tables, so the second
+    // table's figures land on the first table's row of the same year; a year
+    // printed again at the top of a page is passed over.
+    int16_t year = figures.year;
     if (year != core::wrapAdd16(lastYear, 1)) continue;
     if (secondPass) {
       rows[i].premium2 = figures.premium2;

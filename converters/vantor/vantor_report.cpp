@@ -94,6 +94,8 @@ int VantorParser::readVantor(core::CaseRecord& record, core::PrintFile& file) {
     }
     if (i == 0) {
       header.ageAtYearEnd = core::wrapAdd16(header.issueAge, row.year) == age ? 1 : 0;
+    } else if (row.year == record.rows[i - 1].year) {
+      continue;  // the last year of a page printed again at the top of the next
     } else if (row.year != core::wrapAdd16(record.rows[i - 1].year, 1)) {
       ended = true;  // a break in the years ends the table; the row is not kept
       continue;

@@ -76,6 +76,9 @@ class ConsoleKeys : public KeySource {
   }
   bool keyWaiting() override { return rawActive && readable(0); }
   int readKey() override {
+    // Nobody can press a key when standard input is not a terminal, and a
+    // pipe may stay open for long: the wait ends at once.
+    if (!isatty(STDIN_FILENO)) return -1;
     int c = readByte();
     if (c == 0x1B && rawActive) {
       while (readable(kSequenceMs)) {

@@ -4,9 +4,9 @@
 // On a terminal, keys are read one at a time without echo while a wait runs
 // (the terminal is put back afterwards, also on SIGINT, SIGTERM and SIGHUP);
 // a key that sends an escape sequence (a cursor or function key) is read as
-// one key. When standard input is not a terminal, a wait reads one byte and
-// the end of input counts as a key, so batch runs never hang; nothing counts
-// as waiting there, so a timed pause never eats the input.
+// one key. When standard input is not a terminal nobody can press a key: a
+// wait ends at once without reading (a pipe may stay open for long), so
+// batch runs never hang, and nothing counts as waiting there.
 #pragma once
 
 namespace qvx::dos {

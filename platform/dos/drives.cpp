@@ -353,6 +353,36 @@ bool resolvePath(const char* dosPath, std::string& hostPath) {
   return true;
 }
 
+DirectoryNames::DirectoryNames(const char* dosDirectory) { resolved_ = resolvePath(dosDirectory, host_); }
+
+bool DirectoryNames::contains(const std::string& name) {
+  if (!resolved_) return false;
+  // The directory's time is checked at the first lookup only: thousands of
+  // lookups then cost no host call. Our own changes keep the index right; a
+  // name another program makes meanwhile is what the caller's rename, which
+  // never replaces, finds.
+  DirIndex* ix = nullptr;
+  if (checked_) {
+    auto it = indexes().find(host_);
+    if (it != indexes().end()) ix = &it->second;
+  }
+  if (ix == nullptr) ix = indexFor(host_);
+  checked_ = true;
+  return ix != nullptr && ix->names.count(fold(name)) != 0;
+}
+
+std::string hostSpelling(const char* dosPath) {
+  std::string host, here;
+  if (!resolvePath(dosPath, host)) return dosPath;
+  bool drive = std::isalpha(static_cast<unsigned char>(dosPath[0])) && dosPath[1] == ':';
+  bool relative = !drive && !isPathSeparator(dosPath[0]);
+  if (!relative || !resolvePath("", here)) return host;
+  if (host == here) return ".";
+  if (here == "/") return host.substr(1);
+  if (host.compare(0, here.size(), here) == 0 && host[here.size()] == '/') return host.substr(here.size() + 1);
+  return host;
+}
+
 int driveOfPath(const char* dosPath) {
   if (std::isalpha(static_cast<unsigned char>(dosPath[0])) && dosPath[1] == ':')
     return std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A';

@@ -46,10 +46,32 @@ bool changeDirectory(const char* dosPath);
 // drive; a path that does not exist still resolves, keeping the given case.
 bool resolvePath(const char* dosPath, std::string& hostPath);
 
+// The host path that `dosPath` resolves to, with each existing component
+// spelled as stored, for showing a path so that it can be used in a shell.
+// A relative path that lies below the current directory stays relative.
+std::string hostSpelling(const char* dosPath);
+
 // The file services tell the resolver about names they create and remove on
 // the host, so its directory index stays right without reading again.
 void noteCreated(const std::string& hostPath);
 void noteRemoved(const std::string& hostPath);
+
+// The names in one directory as paths are matched there (letter case
+// aside), from the resolver's index of it: for trying many names with one
+// host call in all, not one each. The index is checked against the directory
+// at the first lookup; a name that another program makes after that may be
+// missed, so a caller must still let the host have the last word (a rename
+// that never replaces). A directory that cannot be read holds no names.
+class DirectoryNames {
+ public:
+  explicit DirectoryNames(const char* dosDirectory);
+  bool contains(const std::string& name);
+
+ private:
+  std::string host_;
+  bool resolved_ = false;
+  bool checked_ = false;
+};
 
 // The drive named by a path ("X:" prefix), or the current drive.
 int driveOfPath(const char* dosPath);

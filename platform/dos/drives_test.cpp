@@ -123,6 +123,7 @@ TEST_F(DrivesTest, NamesMadeOrRemovedSinceALookupAreSeen) {
   DosWriter w;
   ASSERT_TRUE(w.create("C:\\WORK\\Made.adv"));
   ASSERT_TRUE(w.release());
+  ASSERT_TRUE(w.place());
   ASSERT_TRUE(resolvePath("C:\\WORK\\MADE.ADV", host));
   EXPECT_EQ(host, tree.file("c/Work/Made.adv"));
 }

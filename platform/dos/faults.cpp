@@ -15,6 +15,7 @@ struct Plan {
 
 constexpr int kOps = static_cast<int>(FaultOp::spawn) + 1;
 Plan plans[kOps];
+void (*watching)(FaultOp) = nullptr;
 
 }  // namespace
 
@@ -24,9 +25,13 @@ void planFault(FaultOp op, int nth, int error, bool persistent) {
 
 void clearFaults() {
   for (Plan& p : plans) p = Plan{};
+  watching = nullptr;
 }
 
+void watchOperations(void (*watcher)(FaultOp)) { watching = watcher; }
+
 bool faultNow(FaultOp op) {
+  if (watching != nullptr) watching(op);
   Plan& p = plans[static_cast<int>(op)];
   if (p.firing) {
     errno = p.error;

@@ -13,6 +13,11 @@ enum class FaultOp { open, create, write, sync, close, remove, rename, setAttrib
 void planFault(FaultOp op, int nth, int error, bool persistent = false);
 void clearFaults();
 
+// Calls `watcher` before every operation of the host layer (nullptr: none),
+// so a test can look at the files at each step, as a kill there would leave
+// them.
+void watchOperations(void (*watcher)(FaultOp));
+
 // Called by the host layer before each operation: true (with errno set) when
 // the operation must fail now.
 bool faultNow(FaultOp op);

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dos/drives.h"
 #include "platform/dos/faults.h"
@@ -26,6 +30,43 @@ void ignoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
     done = true;
   }
+}
+
+// Temporary names: the name a file is for, hidden, with a mark and the
+// process number, in the same directory (so the rename into place stays in
+// one file system and the search for print files never sees them).
+constexpr const char* kTemporaryMark = "~qvx";
+
+std::string temporaryFor(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : hostPath.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+  return dir + "." + name + kTemporaryMark + std::to_string(getpid());
+}
+
+bool isTemporaryName(const char* name) {
+  if (name[0] != '.') return false;
+  const char* mark = nullptr;
+  for (const char* p = std::strstr(name, kTemporaryMark); p != nullptr; p = std::strstr(p + 1, kTemporaryMark))
+    mark = p;
+  if (mark == nullptr) return false;
+  const char* digits = mark + std::strlen(kTemporaryMark);
+  if (*digits == '\0') return false;
+  for (const char* p = digits; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
+  return true;
+}
+
+bool syncDirectoryOf(const std::string& hostPath) {
+  std::string dir = hostPath.substr(0, hostPath.rfind('/') + 1);
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return true;  // nothing to sync through
+  bool ok = fsync(dfd) == 0 || errno == EINVAL;
+  int error = errno;
+  ::close(dfd);
+  errno = error;
+  return ok;
 }
 
 }  // namespace
@@ -118,18 +159,37 @@ int DosFile::slowGetByte() {
 
 DosWriter::~DosWriter() {
   if (fd_ >= 0) ::close(fd_);
+  discard();
+}
+
+void DosWriter::discard() {
+  if (tempPath_.empty()) return;
+  if (::unlink(tempPath_.c_str()) == 0) noteRemoved(tempPath_);
+  tempPath_.clear();
 }
 
 bool DosWriter::create(const char* dosPath) {
   ignoreFileSizeSignal();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  discard();
+  used_ = 0;
   std::string host;
   if (!resolvePath(dosPath, host)) return false;
   if (faultNow(FaultOp::create)) return false;
-  fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  hostPath_ = host;
-  used_ = 0;
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  std::string temp = temporaryFor(host);
+  fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0)  // left by a dead process of this number
+    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) return false;
-  noteCreated(host);
+  hostPath_ = host;
+  tempPath_ = temp;
+  noteCreated(temp);
   return true;
 }
 
@@ -186,20 +246,107 @@ bool DosWriter::release() {
   }
   if (closeFault) ok = false;
   fd_ = -1;
-  if (ok) {
-    // The new name must reach the disk too before anything relies on it.
-    std::string dir = hostPath_.substr(0, hostPath_.rfind('/') + 1);
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      if (fsync(dfd) != 0 && errno != EINVAL) {
-        ok = false;
-        error = errno;
-      }
-      ::close(dfd);
-    }
-  }
+  if (!ok) discard();
   errno = error;
   return ok;
+}
+
+bool DosWriter::place() {
+  if (fd_ >= 0 || tempPath_.empty()) {
+    errno = EBADF;
+    return false;
+  }
+  bool renamed = !faultNow(FaultOp::rename) &&
+                 ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, hostPath_.c_str(), RENAME_NOREPLACE) == 0;
+  if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
+    // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
+    renamed = ::link(tempPath_.c_str(), hostPath_.c_str()) == 0;
+    if (renamed) ::unlink(tempPath_.c_str());
+  }
+  int error = errno;
+  if (!renamed) {
+    discard();
+    errno = error;
+    return false;
+  }
+  noteRemoved(tempPath_);
+  tempPath_.clear();
+  noteCreated(hostPath_);
+  // The new name must reach the disk too before anything relies on it.
+  if (!syncDirectoryOf(hostPath_)) {
+    error = errno;
+    if (::unlink(hostPath_.c_str()) == 0) noteRemoved(hostPath_);
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+void removeLeftOverTemporaries(const char* dosDirectory) {
+  std::string host;
+  if (!resolvePath(dosDirectory, host)) return;
+  DIR* d = opendir(host.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> names;
+  while (struct dirent* e = readdir(d)) {
+    if (isTemporaryName(e->d_name)) names.push_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& name : names) {
+    std::string path = host == "/" ? "/" + name : host + "/" + name;
+    if (::unlink(path.c_str()) == 0) noteRemoved(path);
+  }
+}
+
+DirectoryLock::Result DirectoryLock::tryTake(const char* dosDirectory) {
+  release();
+  std::string host;
+  if (!resolvePath(dosDirectory, host)) return Result::failed;
+  fd_ = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return Result::failed;
+  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    held_ = true;
+    return Result::taken;
+  }
+  if (errno == EWOULDBLOCK) return Result::busy;
+  int error = errno;
+  release();
+  errno = error;
+  return Result::failed;
+}
+
+bool DirectoryLock::wait() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  held_ = true;
+  return true;
+}
+
+void DirectoryLock::release() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the lock
+  fd_ = -1;
+  held_ = false;
+}
+
+bool directoryExists(const char* dosPath) {
+  std::string host;
+  struct stat st;
+  if (!resolvePath(dosPath, host) || stat(host.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return true;
+  errno = ENOTDIR;
+  return false;
+}
+
+EntryKind entryKind(const char* dosPath) {
+  std::string host;
+  struct stat st;
+  if (!resolvePath(dosPath, host) || lstat(host.c_str(), &st) != 0) return EntryKind::none;
+  return S_ISDIR(st.st_mode) ? EntryKind::directory : EntryKind::other;
 }
 
 bool deleteFile(const char* dosPath) {

@@ -52,31 +52,78 @@ class DosFile {
   unsigned char storage_[65536];
 };
 
-// A file created for writing in binary mode. Writes are buffered; release()
-// flushes, syncs and closes the file and syncs its directory, so a true
-// result means the data and its name are on disk (a print file may then be
-// deleted without risk).
+// A file written in binary mode under a temporary name beside the name it
+// is for, and put in place under that name only once it is complete and on
+// disk, never replacing anything there: a run that dies half-way leaves no
+// short file under the real name, and two writers never share one file.
+// The temporary name is hidden (a leading "."), ends in "~qvx" and the
+// process number, and is created exclusively, so it never follows a link.
 class DosWriter {
  public:
   DosWriter() = default;
   DosWriter(const DosWriter&) = delete;
   DosWriter& operator=(const DosWriter&) = delete;
-  ~DosWriter();
+  ~DosWriter();  // removes a temporary file that was not put in place
 
-  // Creates or truncates the file.
+  // Creates the temporary file for `dosPath` (a stale one of this process
+  // number goes first: that process is gone).
   bool create(const char* dosPath);
   bool write(const void* data, size_t size);
-  // Flush, fsync, close. After a failure the file is closed all the same.
+  // Flush, fsync, close. After a failure the temporary file is removed.
   bool release();
+  // Renames the released file to its name without replacing (EEXIST when
+  // the name is taken, by a link too) and syncs the directory, so a true
+  // result means the data and its name are on disk (a print file may then
+  // be deleted without risk). After a failure nothing is left under either
+  // name.
+  bool place();
 
  private:
   bool flush();
+  void discard();
 
   int fd_ = -1;
-  std::string hostPath_;
+  std::string hostPath_;  // the name the file is for
+  std::string tempPath_;  // while the temporary file exists
   size_t used_ = 0;
   unsigned char buffer_[8192];
 };
+
+// Removes the temporary files that writers of runs that died left in a
+// directory. Only while no other writer can be using the directory (see
+// DirectoryLock).
+void removeLeftOverTemporaries(const char* dosDirectory);
+
+// An advisory lock on a directory, so that one run at a time writes there;
+// held until release or the end of the process (it dies with it).
+class DirectoryLock {
+ public:
+  enum class Result { taken, busy, failed };
+  DirectoryLock() = default;
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  ~DirectoryLock() { release(); }
+
+  // Takes the lock without waiting; busy when another process holds it,
+  // failed (errno set) when the directory cannot be opened or locked.
+  Result tryTake(const char* dosDirectory);
+  // Waits for the lock that tryTake found busy.
+  bool wait();
+  bool held() const { return held_; }
+  void release();
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// True when the path names a directory (through a link too); otherwise false
+// with errno ENOENT or ENOTDIR.
+bool directoryExists(const char* dosPath);
+
+// What a path names, looking at a symbolic link itself, not where it points.
+enum class EntryKind { none, directory, other };
+EntryKind entryKind(const char* dosPath);
 
 bool deleteFile(const char* dosPath);
 // Renames without ever replacing: an existing target fails with EACCES

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 #include "platform/dos/drives.h"
 #include "platform/dos/faults.h"
@@ -59,23 +60,73 @@ TEST_F(FilesTest, WriterReleasesToDiskAndReportsFaults) {
     std::string big(20000, 'x');
     ASSERT_TRUE(w.write(big.data(), big.size()));
     ASSERT_TRUE(w.release());
+    EXPECT_FALSE(dir.exists("OUT")) << "not under its name before it is placed";
+    ASSERT_TRUE(w.place());
     EXPECT_EQ(dir.read("OUT").size(), 20000u);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT"});
   }
   struct Case {
     FaultOp op;
     int error;
-  } cases[] = {{FaultOp::write, ENOSPC}, {FaultOp::sync, EIO}, {FaultOp::close, EIO}};
+  } cases[] = {{FaultOp::write, ENOSPC}, {FaultOp::sync, EIO}, {FaultOp::close, EIO}, {FaultOp::rename, ENOSPC}};
   for (const Case& c : cases) {
     planFault(c.op, 1, c.error);
     DosWriter w;
-    ASSERT_TRUE(w.create(dir.file("OUT").c_str()));
+    ASSERT_TRUE(w.create(dir.file("NEW").c_str()));
     ASSERT_TRUE(w.write("abc", 3));
-    EXPECT_FALSE(w.release());
+    EXPECT_FALSE(w.release() && w.place());
     EXPECT_EQ(errno, c.error);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT"}) << "nothing is left under either name";
     clearFaults();
   }
   DosWriter w;
   EXPECT_FALSE(w.create(dir.file("nodir/OUT").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+  dir.mkdir("D");
+  EXPECT_FALSE(w.create(dir.file("D").c_str()));
+  EXPECT_EQ(errno, EISDIR);
+}
+
+// Whatever holds the name, a file, a link or a link to nowhere, stays as it
+// is: the new file never replaces it and is never written through it.
+TEST_F(FilesTest, PlacingNeverReplacesNorFollowsALink) {
+  dir.write("FILE", "earlier");
+  ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("LINK").c_str()), 0);
+  for (const char* name : {"FILE", "LINK"}) {
+    SCOPED_TRACE(name);
+    DosWriter w;
+    ASSERT_TRUE(w.create(dir.file(name).c_str()));
+    ASSERT_TRUE(w.write("new", 3));
+    ASSERT_TRUE(w.release());
+    EXPECT_FALSE(w.place());
+    EXPECT_EQ(errno, EEXIST);
+  }
+  EXPECT_EQ(dir.read("FILE"), "earlier");
+  EXPECT_FALSE(dir.exists("outside"));
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"FILE", "LINK"}));
+  EXPECT_EQ(entryKind(dir.file("link").c_str()), EntryKind::other);
+  EXPECT_EQ(entryKind(dir.file("nothing").c_str()), EntryKind::none);
+}
+
+TEST_F(FilesTest, TemporariesOfDeadRunsAreRemoved) {
+  dir.write(".C_AUTO_C.ADV~qvx4242", "a dead run's half");
+  dir.write(".C_AUTO_C.SPD~qvx7", "");
+  dir.write(".profile~qvx", "no process number: not ours");
+  dir.write("C_AUTO_C.ADV~qvx12", "not hidden: not ours");
+  dir.write(".notes~qvx12.txt", "not ours");
+  removeLeftOverTemporaries(dir.path().c_str());
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{".notes~qvx12.txt", ".profile~qvx", "C_AUTO_C.ADV~qvx12"}));
+}
+
+TEST_F(FilesTest, OneHolderOfADirectoryLockAtATime) {
+  DirectoryLock first, second;
+  ASSERT_EQ(first.tryTake(dir.path().c_str()), DirectoryLock::Result::taken);
+  EXPECT_EQ(second.tryTake(dir.path().c_str()), DirectoryLock::Result::busy);
+  EXPECT_FALSE(second.held());
+  first.release();
+  EXPECT_TRUE(second.wait());
+  EXPECT_TRUE(second.held());
+  EXPECT_EQ(first.tryTake(dir.file("missing").c_str()), DirectoryLock::Result::failed);
   EXPECT_EQ(errno, ENOENT);
 }
 

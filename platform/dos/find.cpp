@@ -49,6 +49,17 @@ bool matchPart(Part pattern, Part name) {
   return n == name.end;
 }
 
+// A host name that DOS could not hold: a "\" or ":" would split it into
+// path parts (or a drive) once a program puts it behind a directory, and a
+// control character would reach the console. Such an entry is never
+// returned, so nothing outside the searched directory can be reached.
+bool possibleDosName(const char* name) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+    if (*p < 0x20 || *p == 0x7F || *p == '\\' || *p == ':') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool matchesWildcard(const char* pattern, const char* name) {
@@ -81,7 +92,7 @@ bool DirectorySearch::findFirst(const char* dosPattern, uint8_t searchAttributes
       // A DOS root directory has no "." and ".." entries.
       bool dots = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
       if (dots && atRoot) continue;
-      if (!matchesWildcard(namePattern, e->d_name)) continue;
+      if (!possibleDosName(e->d_name) || !matchesWildcard(namePattern, e->d_name)) continue;
       std::string path = host == "/" ? "/" + std::string(e->d_name) : host + "/" + e->d_name;
       struct stat st;
       if (stat(path.c_str(), &st) != 0) continue;  // dangling link
@@ -93,6 +104,11 @@ bool DirectorySearch::findFirst(const char* dosPattern, uint8_t searchAttributes
       f.name = e->d_name;
       f.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
       f.attributes = attr;
+      f.hostSize = static_cast<uint64_t>(st.st_size);
+      f.modifiedSeconds = st.st_mtim.tv_sec;
+      f.modifiedNanoseconds = st.st_mtim.tv_nsec;
+      f.device = st.st_dev;
+      f.inode = st.st_ino;
       entries_.push_back(std::move(f));
     }
     closedir(d);
@@ -109,6 +125,14 @@ bool DirectorySearch::findNext(FindData& found) {
   }
   found = entries_[next_++];
   return true;
+}
+
+bool unchangedSinceFound(const char* dosPath, const FindData& found) {
+  std::string host;
+  struct stat st;
+  if (!resolvePath(dosPath, host) || stat(host.c_str(), &st) != 0) return false;
+  return static_cast<uint64_t>(st.st_size) == found.hostSize && st.st_mtim.tv_sec == found.modifiedSeconds &&
+         st.st_mtim.tv_nsec == found.modifiedNanoseconds && st.st_dev == found.device && st.st_ino == found.inode;
 }
 
 bool fileFound(const char* dosPath) {

@@ -4,7 +4,9 @@
 // matches the rest of its part, "?" one character or the end of its part; a
 // pattern without a "." matches only names without an extension ("WPUL*"
 // takes WPUL0001, not WPUL0001.TXT); "*.*" takes all; letter case does not
-// count. Host names of any length take part and come back as stored.
+// count. Host names of any length take part and come back as stored; a name
+// that DOS could not hold (a "\", a ":" or a control character) is never
+// returned.
 //
 // An entry is returned when its hidden, system and directory bits are all
 // asked for in the search attributes (read-only and archive never hide an
@@ -25,6 +27,12 @@ struct FindData {
   std::string name;  // as stored on the host
   uint32_t size = 0;  // capped at 0xFFFFFFFF
   uint8_t attributes = 0;
+  // The host's view of the file when the search listed it, so a program can
+  // tell whether it changed since (see unchangedSinceFound).
+  uint64_t hostSize = 0;
+  int64_t modifiedSeconds = 0;
+  long modifiedNanoseconds = 0;
+  uint64_t device = 0, inode = 0;
 };
 
 class DirectorySearch {
@@ -39,6 +47,10 @@ class DirectorySearch {
 };
 
 bool matchesWildcard(const char* pattern, const char* name);
+
+// True when `dosPath` is still the file the search found, with the same size
+// and modification time: nothing has written it since.
+bool unchangedSinceFound(const char* dosPath, const FindData& found);
 
 // True when a search for normal files finds `dosPath` (the test that a file is
 // present, as the programs make it).

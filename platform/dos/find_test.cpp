@@ -88,5 +88,20 @@ TEST_F(FindTest, ListingIsTakenAtFindFirst) {
   EXPECT_FALSE(search.findNext(f));
 }
 
+// Names the host allows but DOS does not: each would be split or read as a
+// path once a program puts it behind a directory, and reach another file.
+TEST_F(FindTest, HostNamesThatCannotBeDosNamesAreNeverReturned) {
+  dir.mkdir("WPUL");
+  dir.write("WPUL\\..\\..\\VICTIM", "up and out");
+  dir.write("WPUL\\WPUL0001", "into a subdirectory");
+  dir.write("a:WPUL0002", "another drive");
+  dir.write("WPUL\x1b[2J", "a terminal sequence");
+  dir.write("WPUL\x7f", "delete");
+  dir.write("WPUL0003", "plain");
+  dir.write("WPUL\xc3\xa9", "8-bit characters are names of the code page");
+  EXPECT_EQ(names(dir.file("*"), kAttrHidden | kAttrSystem), (std::vector<std::string>{"WPUL0003", "WPUL\xc3\xa9"}));
+  EXPECT_EQ(names(dir.file("WPUL*"), kAttrDirectory), (std::vector<std::string>{"WPUL", "WPUL0003", "WPUL\xc3\xa9"}));
+}
+
 }  // namespace
 }  // namespace qvx::dos

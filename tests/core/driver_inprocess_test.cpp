@@ -2,12 +2,17 @@
 // file that cannot be opened, and the keypress at the end.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+
 #include "converters/core/converter.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/console_keys.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/faults.h"
 #include "tests/core/script_parser.h"
+#include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::test {
@@ -55,12 +60,11 @@ TEST_F(DriverInProcess, NoMemoryForTheWorkspaceEndsTheRun) {
 }
 
 TEST_F(DriverInProcess, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
-  dir.write("WPUL0001", "RESULT 1\n");
-  dir.write("WPUL0002", "RESULT 1\n");
+  dir.write("WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
+  dir.write("WPUL0002", "ROW 1 5 0 0 0 0\nRESULT 1\n");
   dos::planFault(dos::FaultOp::open, 1, EACCES);
-  EXPECT_EQ(convert({dir.path()}), 0);
+  EXPECT_EQ(convert({dir.path()}), 3);
   std::string prefix = dir.path() + "/";
-  for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(output, "\nUnable to open " + prefix + "WPUL0001.\nPermission denied\n\n\nConverting " + prefix +
                         "WPUL0002\n\n");
   EXPECT_TRUE(dir.exists("WPUL0001"));
@@ -71,7 +75,7 @@ TEST_F(DriverInProcess, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
 TEST_F(DriverInProcess, ThePrintFileGoesOnlyOnceItsCaseFileIsOnDisk) {
   dir.write("WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
   dos::planFault(dos::FaultOp::sync, 1, EIO);
-  EXPECT_EQ(convert({dir.path(), dir.path() + "/"}), 0);
+  EXPECT_EQ(convert({dir.path(), dir.path() + "/"}), 3);
   EXPECT_NE(output.find("Error writing " + dir.path() + "/C_AUTO_C.ADV.\nInput/output error\n"), std::string::npos)
       << output;
   EXPECT_TRUE(dir.exists("WPUL0001"));
@@ -79,11 +83,61 @@ TEST_F(DriverInProcess, ThePrintFileGoesOnlyOnceItsCaseFileIsOnDisk) {
 }
 
 TEST_F(DriverInProcess, EveryFileStartsTheParserAfreshAndTheEndWaitsForOneKey) {
-  dir.write("WPUL0001", "RESULT 3\nRESULT 1\n");
+  dir.write("WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 3\nROW 1 5 0 0 0 0\nRESULT 1\n");
   dir.write("WPSP0001", "RESULT 4\n");
-  EXPECT_EQ(convert({dir.path(), dir.path() + "/"}), 0);
+  EXPECT_EQ(convert({dir.path(), dir.path() + "/"}), 3);
   EXPECT_EQ(parser.filesStarted, 2);
   EXPECT_EQ(keys.reads, 1);
+}
+
+// Stands in for illustration software still writing the print file: the file
+// changes while the parser reads it.
+class StillBeingWritten : public ScriptParser {
+ public:
+  int16_t parseReport(core::ConverterRun& run, core::PrintFile& file) override {
+    int16_t result = ScriptParser::parseReport(run, file);
+    if (grow) {
+      std::ofstream(path, std::ios::app) << "SPD 0\n";
+    } else {
+      struct timespec times[2] = {{0, UTIME_OMIT}, {1234567, 0}};  // rewritten in place, same size
+      utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+    return result;
+  }
+  std::string path;
+  bool grow = true;
+};
+
+TEST_F(DriverInProcess, APrintFileThatChangesWhileItIsReadIsKeptForTheNextRun) {
+  for (bool grow : {true, false}) {
+    SCOPED_TRACE(grow ? "it grows" : "its time changes");
+    dir.write("WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 3\nROW 1 6 0 0 0 0\nRESULT 1\n");
+    StillBeingWritten writing;
+    writing.path = dir.file("WPUL0001");
+    writing.grow = grow;
+    char program[] = "testconv";
+    std::string source = dir.path();
+    std::string destination = dir.path() + "/cases/";
+    dir.mkdir("cases");
+    char* argv[] = {program, source.data(), destination.data()};
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    EXPECT_EQ(core::runConverter(kScriptSettings, writing, 3, argv, out), 3);
+    std::fclose(out);
+    std::string shown = dir.path() + "/WPUL0001";
+    EXPECT_EQ(std::string(text, size), "\nConverting " + shown + "\n" + shown +
+                                           " changed while it was read; it stays for the next run.\n\n");
+    std::free(text);
+    EXPECT_TRUE(dir.exists("WPUL0001"));
+    EXPECT_TRUE(archiveBitSet(dir.file("WPUL0001")));
+    EXPECT_TRUE(dir.list("cases").empty());
+    EXPECT_EQ(keys.reads, 0);
+  }
+  // Once the writer is done, the next run takes it whole.
+  EXPECT_EQ(convert({dir.path(), dir.path() + "/cases/"}), 0);
+  EXPECT_FALSE(dir.exists("WPUL0001"));
+  EXPECT_EQ(dir.list("cases"), (std::vector<std::string>{"0.ADV", "C_AUTO_C.ADV"}));  // both illustrations
 }
 
 }  // namespace

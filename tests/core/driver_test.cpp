@@ -3,7 +3,14 @@
 // aside, and failures that must lose nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <regex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos/drives.h"
+#include "platform/dos/files.h"
 
 #include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
@@ -30,7 +37,7 @@ class DriverTest : public ::testing::Test {
   bool archived(const std::string& relative) { return archiveBitSet(root.file(relative)); }
   core::CaseFileContents caseFile(const std::string& relative) { return readCase(root.file(relative)); }
   // The search path prefix the driver shows for root/in.
-  std::string inPrefix() { return upperCase(root.file("in")) + "/"; }
+  std::string inPrefix() { return root.file("in") + "/"; }
 
   TempDir root;
 };
@@ -43,21 +50,27 @@ TEST_F(DriverTest, EachResultCodeEndsThePrintFileInItsState) {
     State state;
     bool caseFile;
     bool prompt;
+    int exitCode;
+    std::string rows = "ROW 1 1200 0 800 100000 900\n";
   } cases[] = {
-      {0, std::string(kCannot) + kCall, keptCleared, false, true},
-      {1, "", deleted, true, false},
-      {2, "", keptCleared, true, false},
-      {4, "", keptCleared, false, true},
-      {5, kCannot, keptCleared, false, true},
-      {9, "", keptUnchanged, false, false},
-      {-2, "", keptUnchanged, false, false},
+      {0, std::string(kCannot) + kCall, keptCleared, false, true, 3},
+      {1, "", deleted, true, false, 0},
+      {2, "", keptCleared, true, false, 0},
+      {4, "", keptCleared, false, true, 3},
+      {5, kCannot, keptCleared, false, true, 3},
+      {9, "", keptUnchanged, false, false, 3},
+      {-2, "", keptUnchanged, false, false, 3},
+      // Converted without a single yearly row: there is nothing to convert.
+      {1, kCannot, keptCleared, false, true, 3, ""},
+      {2, kCannot, keptCleared, false, true, 3, "ROW 0 1200 0 800 100000 900\n"},
+      {3, kCannot, keptCleared, false, true, 3, "TITLE NO FIGURES\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("result " + std::to_string(c.result));
-    root.write("in/WPUL0001", "ROW 1 1200 0 800 100000 900\nRESULT " + std::to_string(c.result) + "\n");
+    SCOPED_TRACE("result " + std::to_string(c.result) + " after " + c.rows);
+    root.write("in/WPUL0001", c.rows + "RESULT " + std::to_string(c.result) + "\nROW 1 1 1 1 1 1\nRESULT 1\n");
     ::unlink(root.file("cases/C_AUTO_C.ADV").c_str());
     RunResult r = convert({root.file("in"), root.file("cases") + "/"});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, c.exitCode);
     std::string expected = "\nConverting " + inPrefix() + "WPUL0001\n" + c.messages + "\n";
     if (c.prompt) expected += kPrompt;
     EXPECT_EQ(r.out, expected);
@@ -118,7 +131,7 @@ TEST_F(DriverTest, OptionsInAnyCaseAndPosition) {
 TEST_F(DriverTest, NothingToDoPrintsNothingAndExitsAtOnce) {
   root.write("in/OTHER.TXT", "RESULT 1\n");
   root.write("in/WPUL0001.TXT", "RESULT 1\n");  // has an extension: "WPUL*" does not take it
-  RunResult r = convert({root.file("in"), root.file("cases")});
+  RunResult r = convert({root.file("in"), root.file("cases") + "/"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -137,9 +150,11 @@ TEST_F(DriverTest, DosAndLinuxPaths) {
       {{"c:\\in", "c:\\cases\\"}, "in", "C:\\IN\\WPUL0001", "cases/C_AUTO_C.ADV"},
       {{"C:\\IN\\", "C:\\CASES"}, "in", "C:\\IN\\WPUL0001", "C_AUTO_C.ADV"},
       {{"C:\\IN"}, "in", "C:\\IN\\WPUL0001", "in/C_AUTO_C.ADV"},
-      {{"in", "cases/"}, "in", "IN\\WPUL0001", "cases/C_AUTO_C.ADV"},
-      {{"/in/", "/cases/"}, "in", "/IN/WPUL0001", "cases/C_AUTO_C.ADV"},
-      {{"/in", "/cases"}, "in", "/IN/WPUL0001", "C_AUTO_C.ADV"},
+      // Linux paths are shown as the host has them, so a shell can use them.
+      {{"in", "cases/"}, "in", "in/WPUL0001", "cases/C_AUTO_C.ADV"},
+      {{"IN", "cases/"}, "in", "in/WPUL0001", "cases/C_AUTO_C.ADV"},
+      {{"/in/", "/cases/"}, "in", root.file("in/WPUL0001"), "cases/C_AUTO_C.ADV"},
+      {{"/in", "/cases"}, "in", root.file("in/WPUL0001"), "C_AUTO_C.ADV"},
       {{"A:"}, "floppy", "A:WPUL0001", "floppy/C_AUTO_C.ADV"},
       {{}, "", "WPUL0001", "C_AUTO_C.ADV"},
   };
@@ -182,6 +197,7 @@ TEST_F(DriverTest, AFailedWriteKeepsThePrintFileForTheNextRun) {
   EXPECT_EQ(missing.out, "\nConverting " + inPrefix() + "WPUL0001\nUnable to create " + target +
                              ".\nNo such file or directory\n\n");
   EXPECT_EQ(missing.err, "") << "a write failure does not ask for a key";
+  EXPECT_EQ(missing.exitCode, 3);
 
   root.mkdir("cases/C_AUTO_C.ADV");  // a directory where the case file should be
   RunResult blocked = convert({root.file("in"), root.file("cases") + "/"});
@@ -194,7 +210,7 @@ TEST_F(DriverTest, AFailedWriteKeepsThePrintFileForTheNextRun) {
   RunOptions small;
   small.fileSizeLimit = 200;  // the header fits, the rows do not
   RunResult full = convert({root.file("in"), root.file("cases") + "/"}, small);
-  EXPECT_EQ(full.exitCode, 0);
+  EXPECT_EQ(full.exitCode, 3);
   EXPECT_NE(full.out.find("Error writing " + root.file("cases") + "/C_AUTO_C.ADV.\nFile too large\n"),
             std::string::npos)
       << full.out;
@@ -203,8 +219,130 @@ TEST_F(DriverTest, AFailedWriteKeepsThePrintFileForTheNextRun) {
   EXPECT_TRUE(archived("in/WPUL0001"));
 
   RunResult retry = convert({root.file("in"), root.file("cases") + "/"});
+  EXPECT_EQ(retry.exitCode, 0);
   EXPECT_EQ(caseFile("cases/C_AUTO_C.ADV").rows.size(), 10u);
   EXPECT_FALSE(root.exists("in/WPUL0001"));
+}
+
+// Two directories whose names differ only in letter case: the one named as
+// written is searched, and its case files go beside its print files.
+TEST_F(DriverTest, TheSourceDirectoryAsWrittenIsTheOneSearched) {
+  root.write("data/src/WPUL0001", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  root.write("data/SRC/WPUL0001", "ROW 2 2 0 0 0 0\nRESULT 1\n");
+  RunResult r = convert({root.file("data/src")});
+  EXPECT_EQ(root.list("data/src"), std::vector<std::string>{"C_AUTO_C.ADV"});
+  EXPECT_EQ(root.list("data/SRC"), std::vector<std::string>{"WPUL0001"});
+  EXPECT_TRUE(archived("data/SRC/WPUL0001"));
+}
+
+// A full directory block: the earlier case file cannot be renamed, and the
+// create used to truncate it. It stays; the new case waits for the next run.
+TEST_F(DriverTest, AnEarlierCaseFileOnAFullDiskIsKept) {
+  ScratchFileSystem disk(2048);
+  if (!disk.mounted()) GTEST_SKIP() << "no loop-back file system: " << disk.why();
+  std::string cases = disk.path() + "/cases";
+  ASSERT_EQ(::mkdir(cases.c_str(), 0777), 0);
+  writeFile(cases + "/C_AUTO_C.ADV", "earlier case");
+  disk.fill("filler");
+  // Names as long as the moved name, until the directory's blocks are full.
+  for (int i = 0;; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%08x.TMP", i);
+    int fd = ::open((cases + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) break;
+    ::close(fd);
+  }
+  root.write("in/WPUL0001", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  RunResult r = convert({root.file("in"), cases + "/"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, "\nConverting " + inPrefix() + "WPUL0001\nUnable to create " + cases +
+                       "/C_AUTO_C.ADV.\nNo space left on device\n\n");
+  EXPECT_EQ(readFile(cases + "/C_AUTO_C.ADV"), "earlier case");
+  EXPECT_TRUE(archived("in/WPUL0001"));
+}
+
+// One run per destination at a time: a second one waits, says so once, and
+// writes nothing until the first has finished.
+TEST_F(DriverTest, ASecondRunOnTheSameDestinationWaitsForTheFirst) {
+  root.write("in/WPUL0001", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  dos::initDrives();
+  dos::DirectoryLock first;
+  ASSERT_EQ(first.tryTake(root.file("cases").c_str()), dos::DirectoryLock::Result::taken);
+  RunOptions options;
+  options.env["XDG_STATE_HOME"] = root.file("state");
+  Background second(testBinPath("qvx_testconv"), {root.file("in"), root.file("cases") + "/"}, options);
+  std::string waiting = "Waiting for another converter writing to " + root.file("cases") + "/\n";
+  for (int i = 0; i < 5000 && second.outputSoFar().empty(); ++i) ::usleep(1000);
+  EXPECT_EQ(second.outputSoFar(), waiting);
+  EXPECT_TRUE(root.list("cases").empty());
+  EXPECT_TRUE(root.exists("in/WPUL0001"));
+  first.release();
+  RunResult r = second.wait();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, waiting + "\nConverting " + inPrefix() + "WPUL0001\n\n");
+  EXPECT_EQ(root.list("cases"), std::vector<std::string>{"C_AUTO_C.ADV"});
+}
+
+// Two runs at once from two sources into one destination: every
+// illustration ends in a case file of its own, none lost and none mixed.
+TEST_F(DriverTest, TwoRunsAtOnceNeitherLoseNorMixCases) {
+  constexpr int kEach = 150;
+  for (const char* source : {"in", "in2"}) {
+    for (int i = 0; i < kEach; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "/WPUL%04d", i);
+      std::string premium = std::to_string(i + 1);
+      root.write(source + std::string(name), "TITLE " + std::string(source) + name + "\nROW 1 " + premium +
+                                                 " 0 0 0 0\nROW 2 " + premium + " 0 0 0 0\nRESULT 1\n");
+    }
+  }
+  RunOptions options;
+  options.env["XDG_STATE_HOME"] = root.file("state");
+  Background a(testBinPath("qvx_testconv"), {root.file("in"), root.file("cases") + "/"}, options);
+  Background b(testBinPath("qvx_testconv"), {root.file("in2"), root.file("cases") + "/"}, options);
+  EXPECT_EQ(a.wait().exitCode, 0);
+  EXPECT_EQ(b.wait().exitCode, 0);
+  std::set<std::string> titles;
+  for (const std::string& name : root.list("cases")) {
+    SCOPED_TRACE(name);
+    core::CaseFileContents c = caseFile("cases/" + name);
+    std::string title = fieldText(c.header.planTitle, sizeof c.header.planTitle);
+    ASSERT_EQ(c.rows.size(), 2u);
+    EXPECT_EQ(c.rows[0].premium, std::stoi(title.substr(title.size() - 4)) + 1) << "rows of another case";
+    EXPECT_EQ(c.rows[1].premium, c.rows[0].premium);
+    EXPECT_TRUE(titles.insert(title).second) << "twice: " << title;
+  }
+  EXPECT_EQ(titles.size(), 2u * kEach);
+  EXPECT_TRUE(root.list("in").empty());
+  EXPECT_TRUE(root.list("in2").empty());
+}
+
+// What a run killed while writing left behind is removed by the next one.
+TEST_F(DriverTest, TheNextRunRemovesWhatAKilledRunLeft) {
+  root.write("cases/.C_AUTO_C.ADV~qvx99999", std::string(100, '\0'));
+  root.write("cases/.C_AUTO_C.SPD~qvx4", "");
+  root.write("in/WPUL0001", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  EXPECT_EQ(convert({root.file("in"), root.file("cases") + "/"}).exitCode, 0);
+  EXPECT_EQ(root.list("cases"), std::vector<std::string>{"C_AUTO_C.ADV"});
+}
+
+// A print file that cannot be deleted once its case is written is reported,
+// and loses its archive bit so it is not converted again and again.
+TEST_F(DriverTest, APrintFileThatCannotBeDeletedIsReportedAndNotTakenAgain) {
+  root.write("in/WPUL0001", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  UndeletableEntries locked(root.file("in"));
+  if (!locked.active()) GTEST_SKIP() << "cannot make a directory keep its entries here";
+  RunResult first = convert({root.file("in"), root.file("cases") + "/"});
+  EXPECT_EQ(first.exitCode, 3);
+  std::string cause = ::geteuid() == 0 ? "Operation not permitted" : "Permission denied";
+  EXPECT_EQ(first.out, "\nConverting " + inPrefix() + "WPUL0001\nUnable to delete " + inPrefix() + "WPUL0001.\n" +
+                           cause + "\n\n");
+  EXPECT_TRUE(root.exists("in/WPUL0001"));
+  EXPECT_EQ(root.list("cases"), std::vector<std::string>{"C_AUTO_C.ADV"});
+  RunResult second = convert({root.file("in"), root.file("cases") + "/"});
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.out, "\n");
+  EXPECT_EQ(root.list("cases"), std::vector<std::string>{"C_AUTO_C.ADV"});
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ const ConverterSettings kScriptSettings = {
     {"Test notice line one.", "Test notice line two."},
     {"WPUL*", "WPSP*", nullptr},
     false,
+    "qvx_testconv",
+    "0.1",
 };
 
 int16_t ScriptParser::parseReport(ConverterRun& run, PrintFile& file) {

@@ -16,7 +16,7 @@ std::string upperCase(std::string text) {
 }
 
 std::string convertingLine(const std::string& sourceDir, const std::string& name) {
-  return "Converting " + upperCase(sourceDir) + "/" + name + "\n";
+  return "Converting " + sourceDir + "/" + name + "\n";
 }
 
 std::string samplePrintFile(const std::string& family, const std::string& name) {

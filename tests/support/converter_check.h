@@ -10,8 +10,9 @@
 namespace qvx::test {
 
 std::string upperCase(std::string text);
-// "Converting " and the print file's path as the driver shows it (the source
-// directory in capitals, a "/" appended) for a Linux-style source directory.
+// "Converting " and the print file's path as the driver shows it for a
+// Linux-style source directory that is spelled as stored: as it stands, with
+// a "/" appended.
 std::string convertingLine(const std::string& sourceDir, const std::string& name);
 // A sample print file of examples/print/<family>/ (fails the test when missing).
 std::string samplePrintFile(const std::string& family, const std::string& name);

@@ -12,8 +12,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,6 +124,53 @@ ScopedCwd::~ScopedCwd() {
   if (!old_.empty() && chdir(old_.c_str()) != 0) ADD_FAILURE() << "chdir back";
 }
 
+namespace {
+
+// The environment and argument vectors of a child: the strings, and the
+// pointers into them that execve takes.
+struct ChildVectors {
+  std::vector<std::string> envText, argText;
+  std::vector<char*> envp, argv;
+
+  ChildVectors(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      std::string key = entry.substr(0, entry.find('='));
+      if (options.env.count(key) != 0) continue;
+      if (std::find(options.unsetEnv.begin(), options.unsetEnv.end(), key) != options.unsetEnv.end()) continue;
+      envText.push_back(entry);
+    }
+    for (const auto& [k, v] : options.env) envText.push_back(k + "=" + v);
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    argText.push_back(program);
+    argText.insert(argText.end(), args.begin(), args.end());
+    for (std::string& a : argText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+  }
+};
+
+// In the child after fork: the working directory and limits, then the program.
+[[noreturn]] void execChild(const std::string& program, ChildVectors& v, const RunOptions& options) {
+  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+  if (options.fileSizeLimit >= 0) {
+    struct rlimit r{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  execve(program.c_str(), v.argv.data(), v.envp.data());
+  _exit(127);
+}
+
+void noteStatus(int status, RunResult& result) {
+  if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
   RunResult result;
   int in[2], out[2], err[2];
@@ -129,44 +178,21 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     ADD_FAILURE() << "pipe";
     return result;
   }
-  std::vector<std::string> envText;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    std::string key = entry.substr(0, entry.find('='));
-    if (options.env.count(key) != 0) continue;
-    if (std::find(options.unsetEnv.begin(), options.unsetEnv.end(), key) != options.unsetEnv.end()) continue;
-    envText.push_back(entry);
-  }
-  for (const auto& [k, v] : options.env) envText.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argText;
-  argText.push_back(program);
-  argText.insert(argText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argText) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ChildVectors vectors(program, args, options);
 
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    if (options.fileSizeLimit >= 0) {
-      struct rlimit r{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &r);
-    }
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    execChild(program, vectors, options);
   }
   close(in[0]);
   close(out[1]);
   close(err[1]);
   // Feed the input and drain both outputs together so no pipe fills up.
   size_t fed = 0;
-  if (options.input.empty()) {
+  if (options.input.empty() && !options.holdInputOpen) {
     close(in[1]);
     in[1] = -1;
   }
@@ -175,7 +201,9 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
   clock_gettime(CLOCK_MONOTONIC, &start);
   int fds[2] = {out[0], err[0]};
   while (fds[0] >= 0 || fds[1] >= 0) {
-    struct pollfd p[3] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    // An input held open with nothing left to feed is not polled.
+    int feeding = fed < options.input.size() ? in[1] : -1;
+    struct pollfd p[3] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}, {feeding, POLLOUT, 0}};
     int n = poll(p, 3, 1000);
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -196,10 +224,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
         fds[i] = -1;
       }
     }
-    if (in[1] >= 0 && (p[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+    if (in[1] >= 0 && fed < options.input.size() && (p[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t w = write(in[1], options.input.data() + fed, options.input.size() - fed);
       if (w > 0) fed += static_cast<size_t>(w);
-      if (w <= 0 || fed == options.input.size()) {
+      if (w <= 0 || (fed == options.input.size() && !options.holdInputOpen)) {
         close(in[1]);
         in[1] = -1;
       }
@@ -211,12 +239,153 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) {
-    result.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
+  noteStatus(status, result);
   return result;
+}
+
+Background::Background(const std::string& program, const std::vector<std::string>& args, const RunOptions& options)
+    : timeoutSeconds_(options.timeoutSeconds) {
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/qvx-output-XXXXXX";
+  std::string paths[2];
+  int fds[2];
+  for (int i = 0; i < 2; ++i) {
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    fds[i] = mkostemp(buf.data(), O_CLOEXEC);
+    if (fds[i] < 0) ADD_FAILURE() << "mkostemp: " << std::strerror(errno);
+    paths[i] = buf.data();
+  }
+  outPath_ = paths[0];
+  errPath_ = paths[1];
+  ChildVectors vectors(program, args, options);
+  pid_ = fork();
+  if (pid_ == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(fds[0], 1);
+    dup2(fds[1], 2);
+    execChild(program, vectors, options);
+  }
+  for (int fd : fds) close(fd);
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    done_ = true;
+  }
+}
+
+Background::~Background() {
+  if (!done_) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  ::unlink(outPath_.c_str());
+  ::unlink(errPath_.c_str());
+}
+
+std::string Background::outputSoFar() const { return readFile(outPath_); }
+
+bool Background::running() {
+  if (done_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  noteStatus(status, result_);
+  done_ = true;
+  return false;
+}
+
+void Background::kill(int sig) {
+  if (!done_) ::kill(pid_, sig);
+}
+
+RunResult Background::wait() {
+  struct timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (running()) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec > timeoutSeconds_) {
+      ADD_FAILURE() << "a background program timed out";
+      kill(SIGKILL);
+    }
+    struct timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+  result_.out = readFile(outPath_);
+  result_.err = readFile(errPath_);
+  return result_;
+}
+
+ScratchFileSystem::ScratchFileSystem(int kilobytes) {
+  mountPoint_ = dir_.file("mnt");
+  dir_.mkdir("mnt");
+  std::string image = dir_.file("image");
+  if (truncate(image.c_str(), 0) != 0) writeFile(image, "");
+  if (truncate(image.c_str(), off_t{kilobytes} * 1024) != 0) {
+    why_ = "cannot size the image";
+    return;
+  }
+  // Small blocks, no journal: the file system fills at once and its
+  // directory blocks fill with few names.
+  RunResult made = run("/usr/sbin/mkfs.ext4", {"-q", "-F", "-b", "1024", "-N", "512", "-O", "^has_journal", image});
+  if (made.exitCode != 0) {
+    why_ = "mkfs.ext4: " + made.err;
+    return;
+  }
+  RunResult m = run("/usr/bin/mount", {"-o", "loop", image, mountPoint_});
+  if (m.exitCode != 0) {
+    why_ = "mount -o loop (needs root and a loop device): " + m.err;
+    return;
+  }
+  mounted_ = true;
+}
+
+ScratchFileSystem::~ScratchFileSystem() {
+  if (mounted_) run("/usr/bin/umount", {mountPoint_});
+}
+
+void ScratchFileSystem::fill(const std::string& relative) const {
+  int fd = open((mountPoint_ + "/" + relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot create " << relative;
+    return;
+  }
+  std::string block(65536, 'x');
+  for (size_t size = block.size(); size > 0;) {
+    if (write(fd, block.data(), size) <= 0) size /= 2;  // what is left, down to the last byte
+  }
+  fsync(fd);
+  close(fd);
+}
+
+UndeletableEntries::UndeletableEntries(const std::string& dir) : dir_(dir), asRoot_(geteuid() == 0) {
+  if (!asRoot_) {
+    active_ = chmod(dir.c_str(), 0555) == 0;
+    return;
+  }
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags |= FS_APPEND_FL;
+    active_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+}
+
+UndeletableEntries::~UndeletableEntries() {
+  if (!active_) return;
+  if (!asRoot_) {
+    chmod(dir_.c_str(), 0755);
+    return;
+  }
+  int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags &= ~FS_APPEND_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  close(fd);
 }
 
 std::string binPath(const std::string& name) {

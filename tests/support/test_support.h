@@ -2,6 +2,7 @@
 // running a program of the package with its output captured.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -65,6 +66,7 @@ struct RunOptions {
   std::string cwd;                         // empty: the test's own
   std::map<std::string, std::string> env;  // added to (or replacing) the test's environment
   std::vector<std::string> unsetEnv;
+  bool holdInputOpen = false;              // standard input stays open (a pipe) until the child ends
   int64_t fileSizeLimit = -1;              // RLIMIT_FSIZE for the child, in bytes
   int timeoutSeconds = 60;
 };
@@ -78,6 +80,72 @@ struct RunResult {
 
 // Runs `program` (a path) with `args`; never through a shell.
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A program started in the background with standard input at its end and
+// its output kept in files, so tests can run several at once, look at its
+// output while it runs, and kill it. The destructor kills what still runs.
+class Background {
+ public:
+  Background(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // What it has written to standard output so far.
+  std::string outputSoFar() const;
+  bool running();
+  void kill(int sig = SIGKILL);
+  // Waits for the end (at most options.timeoutSeconds, then kills it).
+  RunResult wait();
+
+ private:
+  int pid_ = -1;
+  bool done_ = false;
+  int timeoutSeconds_;
+  RunResult result_;
+  std::string outPath_, errPath_;
+};
+
+// A file system of its own for the scope, mounted at path(): a loop-back
+// ext4 image of the given size, which a test can fill. Mounting needs root
+// and a loop device; where it cannot be had, mounted() is false and why()
+// says what failed, for the skip message.
+class ScratchFileSystem {
+ public:
+  explicit ScratchFileSystem(int kilobytes);
+  ~ScratchFileSystem();
+  ScratchFileSystem(const ScratchFileSystem&) = delete;
+  ScratchFileSystem& operator=(const ScratchFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const std::string& path() const { return mountPoint_; }
+  // Writes into `relative` until the file system is full.
+  void fill(const std::string& relative) const;
+
+ private:
+  TempDir dir_;
+  std::string mountPoint_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// Makes a directory refuse to give up its entries, so a file in it cannot be
+// deleted: read-only for a normal user, append-only for root (whom
+// permissions do not stop). Undone at the end of the scope.
+class UndeletableEntries {
+ public:
+  explicit UndeletableEntries(const std::string& dir);
+  ~UndeletableEntries();
+  UndeletableEntries(const UndeletableEntries&) = delete;
+  UndeletableEntries& operator=(const UndeletableEntries&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  std::string dir_;
+  bool active_ = false;
+  bool asRoot_ = false;
+};
 
 // A program of the package, from the build's bin directory (QVX_BIN).
 std::string binPath(const std::string& name);

@@ -102,7 +102,7 @@ TEST_F(Survconv, IllustrationsThatCannotBeConvertedKeepTheirPrintFile) {
   for (const std::string& content : {noHeading, noFirstYear}) {
     dir.write("in/WL0003.TXT", content);
     RunResult r = convert();
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 3) << r.err;
     EXPECT_EQ(r.out, "\n" + converting("WL0003.TXT") + "Illustration can not be converted.\n\n" +
                          "\n\nPress any key to continue . . .\a");
     EXPECT_EQ(dir.read("in/WL0003.TXT"), content);
@@ -118,6 +118,19 @@ TEST_F(Survconv, MissingNamesAreReportedAndTheCaseIsStillWritten) {
   core::CaseFileContents c = caseFile();
   EXPECT_EQ(text(c.header.insuredName, 36), "First Insured & Second Insured");
   EXPECT_EQ(c.rows.size(), 3u);
+}
+
+// A host name with backslashes reads as a path once it is put behind the
+// source directory; the file it names lies outside and must stay untouched.
+TEST_F(Survconv, APrintFileNameNeverReachesOutsideTheSourceDirectory) {
+  dir.mkdir("outside");
+  dir.write("outside/WL0001.TXT", sample("WL0001.TXT"));
+  dir.write("in/WL\\..\\..\\outside\\WL0001.TXT", "a name, not a path");
+  RunResult r = convert();
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(dir.read("outside/WL0001.TXT") == sample("WL0001.TXT")) << "the file outside was converted";
+  EXPECT_EQ(dir.list("in"), std::vector<std::string>{"WL\\..\\..\\outside\\WL0001.TXT"});
+  EXPECT_TRUE(dir.list("out").empty());
 }
 
 }  // namespace

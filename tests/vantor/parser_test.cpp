@@ -231,6 +231,35 @@ TEST_F(VantorParserTest, VantorTableEndsAtABreakInTheYears) {
   EXPECT_STREQ(record.header.premiumMode, "ANNUAL");  // still looked for after the table
 }
 
+// The last year of a page printed again at the top of the next one is
+// passed over; the table goes on with the year after it.
+TEST_F(VantorParserTest, VantorYearPrintedAgainAtTheTopOfAPage) {
+  VantorReport report;
+  report.rows = vantorRows(1, 1, 10) + pageBreak(kVantorTitle) + vantorHeading(1) +
+                vantorRow(1, 45, 10, 9999, 0, 9999, 9999, 9999) + vantorRows(1, 11, 20);
+  ASSERT_EQ(start(report.text()), kConverted);
+  ASSERT_EQ(rowsInUse(), 20);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(record.rows[i].year, i + 1);
+  EXPECT_EQ(record.rows[9].premium, 2400) << "the first printing of the year is kept";
+  EXPECT_STREQ(record.header.premiumMode, "ANNUAL");
+}
+
+// A name line that ends inside the name's 30 columns still gives the name.
+TEST_F(VantorParserTest, AShortNameLineStillGivesTheName) {
+  VantorReport report;
+  report.insured = "PREPARED FOR: ROBERT J KESSLER";
+  report.rows = vantorRows(1, 1, 2);
+  ASSERT_EQ(start(report.text()), kConverted);
+  EXPECT_STREQ(record.header.insuredName, "ROBERT J KESSLER");
+  EXPECT_EQ(record.header.faceAmount, 0);
+
+  SinglePremiumReport single;
+  single.insured = "PREPARED FOR: ALICE B TESTER   ";
+  single.rows = singlePremiumRows();
+  ASSERT_EQ(start(single.text()), kConverted);
+  EXPECT_STREQ(record.header.insuredName, "ALICE B TESTER");
+}
+
 TEST_F(VantorParserTest, VantorKeepsTheFirstHundredRows) {
   VantorReport report;
   report.rows = vantorRows(1, 1, 105);

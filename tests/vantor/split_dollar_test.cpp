@@ -110,6 +110,10 @@ TEST_F(FollowUpTest, HowThePartEnds) {
        secondTableRows(1, 4), "\n  FOOTER\n", kConverted, 4},
       {"a gap in the years drops every later line of the table", firstTableRows(1, 2) + firstTableRows(4, 6),
        secondTableRows(1, 6), "", kConverted, 2},
+      {"a year printed again at the top of a second-table page is passed over", firstTableRows(1, 4),
+       secondTableRows(1, 2) + "\n  SEE THE POLICY ILLUSTRATION.\n\f\n" + secondTableHeading() +
+           secondTableRow(50, 2, 1, 1, 1) + secondTableRows(3, 4),
+       "\n  FOOTER\n", kConverted, 4},
       {"a first table that starts at year 2 keeps no rows", firstTableRows(2, 4), secondTableRows(1, 3), "",
        kConverted, 0},
       {"the file ends right after the second table", firstTableRows(1, 3), secondTableRows(1, 3), "",

@@ -115,10 +115,26 @@ TEST_F(VantorconvTest, FollowUpPartThatFailsKeepsTheAdvAndThePrintFile) {
   ASSERT_NE(cut, std::string::npos);
   root.write("in/WPUL0003", text.substr(0, cut));
   RunResult r = convert();
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.out, "\n" + converting("WPUL0003") + kCannot + "\n" + kPrompt);
   EXPECT_EQ(root.list("cases"), std::vector<std::string>{"C_AUTO_C.ADV"});
   EXPECT_EQ(caseFile("C_AUTO_C.ADV").rows.size(), 52u);
+  ASSERT_TRUE(root.exists("in/WPUL0003"));
+  EXPECT_FALSE(archived("in/WPUL0003"));
+}
+
+// A split-dollar part whose first table holds no year 1 gives no rows: it is
+// not converted, and the print file stays for the agent to look at.
+TEST_F(VantorconvTest, AFollowUpPartWithoutRowsIsNotConverted) {
+  std::string text = sample("WPUL0003");
+  size_t year1 = text.find("  49    1      12,000");
+  ASSERT_NE(year1, std::string::npos);
+  text.erase(year1, text.find('\n', year1) + 1 - year1);
+  root.write("in/WPUL0003", text);
+  RunResult r = convert();
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, "\n" + converting("WPUL0003") + kCannot + "\n" + kPrompt);
+  EXPECT_EQ(root.list("cases"), std::vector<std::string>{"C_AUTO_C.ADV"});
   ASSERT_TRUE(root.exists("in/WPUL0003"));
   EXPECT_FALSE(archived("in/WPUL0003"));
 }
@@ -130,7 +146,7 @@ TEST_F(VantorconvTest, ReportsNotRecognisedOrEndingTooEarly) {
   std::string single = sample("WPSP0001");
   root.write("in/WPSP0001", single.substr(0, single.find("VALUES REFLECT")));
   RunResult r = convert();
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 3);
   for (const char* name : {"WPUL0001", "WPUL0002", "WPSP0001"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(r.out.find(converting(name) + kCannot + "\n"), std::string::npos) << r.out;

@@ -132,7 +132,7 @@ TEST_F(Zephconv, ATextFileThatIsNotAZephReportIsRefusedAndKept) {
   dir.write("in/NOTES.TXT", notes);
   dir.write("in/ZEPHWL01.TXT", sample("ZEPHWL01.TXT"));
   RunResult r = convert();
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 3) << r.err;
   EXPECT_NE(r.out.find(converting("NOTES.TXT") +
                        "No agent name found.  Use ZEPH \"Configure\" option to enter your name.\n"
                        "Illustration can not be converted.\n\n"),

@@ -1,0 +1,120 @@
+// The converters' command line; see command_line.h.
+#include "converters/core/command_line.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/dos/files.h"
+#include "platform/dos/path_text.h"
+
+namespace qvx::core {
+namespace {
+
+std::string seeHelp(const ConverterSettings& settings) {
+  return std::string(" (see ") + settings.program + " --help)";
+}
+
+}  // namespace
+
+CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** argv) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!optionsEnded && strcasecmp(arg, "/VER") == 0) {
+      line.dosOptions.push_back(CommandLine::DosOption::ver);
+    } else if (!optionsEnded && strcasecmp(arg, "/DEBUG") == 0) {
+      line.dosOptions.push_back(CommandLine::DosOption::debug);
+    } else if (!optionsEnded && std::strcmp(arg, "--") == 0) {
+      optionsEnded = true;
+    } else if (!optionsEnded && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+      line.action = CommandLine::Action::help;
+      return line;
+    } else if (!optionsEnded && std::strcmp(arg, "--version") == 0) {
+      line.action = CommandLine::Action::version;
+      return line;
+    } else if (!optionsEnded && arg[0] == '-') {
+      line.action = CommandLine::Action::usageError;
+      line.error = std::string("unknown option ") + arg + seeHelp(settings);
+      return line;
+    } else if (line.arguments.size() == 2) {
+      line.action = CommandLine::Action::usageError;
+      line.error = std::string("one argument too many: ") + arg +
+                   "; give a source and a destination directory at most" + seeHelp(settings);
+      return line;
+    } else {
+      line.arguments.push_back(arg);
+    }
+  }
+  return line;
+}
+
+void printUsage(const ConverterSettings& settings, FILE* out) {
+  std::string patterns;
+  for (const char* const* p = settings.patterns; *p != nullptr; ++p) {
+    if (!patterns.empty()) patterns += " and ";
+    patterns += *p;
+  }
+  std::fprintf(out,
+               "Usage: %s [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"
+               "%s\n"
+               "\n"
+               "Converts the print files %s in SOURCE (default: the current directory) whose\n"
+               "archive attribute is set. Each illustration becomes C_AUTO_C.ADV (C_AUTO_C.SPD for\n"
+               "a split-dollar or executive-bonus plan) in DESTINATION, or beside its print file;\n"
+               "an earlier case file is renamed to the current time in hexadecimal first. A\n"
+               "converted print file is deleted; one that cannot be converted keeps its contents\n"
+               "and loses its archive attribute.\n"
+               "\n"
+               "As on DOS, a DESTINATION without a final separator ends in the start of a file\n"
+               "name: C:\\CASES and /home/agent/cases put the case files in C:\\ and /home/agent/.\n"
+               "\n"
+               "  /VER        show the banner, then go on\n"
+               "  /DEBUG      echo every line read\n"
+               "  -h, --help  show this help and exit\n"
+               "  --version   show the version and exit\n"
+               "  --          end of the options: what follows is a path\n"
+               "\n"
+               "Exit status: 0 all converted (or nothing to convert), 1 not enough memory,\n"
+               "2 a usage error or a source directory that cannot be searched, 3 an illustration\n"
+               "not converted, a case file not written or a print file not deleted.\n",
+               settings.program, settings.notice[1], patterns.c_str());
+}
+
+void printVersion(const ConverterSettings& settings, FILE* out) {
+  std::fprintf(out, "%s %s\n%s\n%s\n", settings.program, settings.version, settings.banner, settings.notice[0]);
+}
+
+bool checkDirectories(const ConverterSettings& settings, const std::vector<std::string>& arguments, FILE* err) {
+  if (!arguments.empty() && !arguments[0].empty() && !dos::directoryExists(arguments[0].c_str())) {
+    std::fprintf(err, "%s: cannot search the source directory %s: %s\n", settings.program, arguments[0].c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  if (arguments.size() < 2) return true;
+  const std::string& destination = arguments[1];
+  if (destination.empty() || dos::isPathSeparator(destination.back()) || destination.back() == ':' ||
+      !dos::directoryExists(destination.c_str()))
+    return true;
+  long sep = dos::lastSeparator(destination.c_str());
+  std::string parent = sep >= 0 ? destination.substr(0, static_cast<size_t>(sep) + 1) : "";
+  if (sep < 0 && destination.size() >= 2 && destination[1] == ':') parent = destination.substr(0, 2);
+  std::fprintf(err, "%s: note: the destination %s has no final \"%c\", so its last part starts the case file "
+               "name and the case files go to %s\n",
+               settings.program, destination.c_str(), separatorToAppend(destination),
+               parent.empty() ? "the current directory" : parent.c_str());
+  return true;
+}
+
+bool isDosStylePath(const std::string& path) {
+  bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+  return drive || path.find('\\') != std::string::npos;
+}
+
+char separatorToAppend(const std::string& path) {
+  return isDosStylePath(path) ? dos::separatorFor(path.c_str()) : '/';
+}
+
+}  // namespace qvx::core

@@ -1,0 +1,45 @@
+// The converters' command line. The DOS options "/VER" and "/DEBUG" stand
+// anywhere, in any letter case, and are acted on in their order; the other
+// arguments are the source and the destination directory, at most two.
+// Beside them the converters answer "--help" ("-h") and "--version" as Linux
+// commands do; any other argument that begins with "-" is a usage error, and
+// "--" ends the options (what follows is a path, "/VER" too).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "converters/core/converter.h"
+
+namespace qvx::core {
+
+struct CommandLine {
+  enum class Action { convert, help, version, usageError };
+  enum class DosOption { ver, debug };
+  Action action = Action::convert;
+  std::string error;                   // for a usage error: what is wrong, one line
+  std::vector<DosOption> dosOptions;   // in the order given
+  std::vector<std::string> arguments;  // the source and destination directories
+};
+
+CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** argv);
+
+void printUsage(const ConverterSettings& settings, FILE* out);
+void printVersion(const ConverterSettings& settings, FILE* out);
+
+// One line on `err` for what would otherwise pass in silence: a source
+// directory that does not exist or is not a directory (false: nothing can
+// be converted), and a destination without a final separator that names a
+// directory (a note: the case files go to its parent, as on DOS).
+bool checkDirectories(const ConverterSettings& settings, const std::vector<std::string>& arguments, FILE* err);
+
+// Whether a path is written the DOS way (a drive letter or a "\"): its
+// messages show it in capitals, as DOS programs did. Other paths are shown
+// as the shell has them.
+bool isDosStylePath(const std::string& path);
+// The separator to put behind a directory path: "/" for a Linux-style one,
+// else the one the DOS rules give (path_text.h).
+char separatorToAppend(const std::string& path);
+
+}  // namespace qvx::core

@@ -1,0 +1,244 @@
+// The three converters as Linux commands, run as a user would: help and
+// version, usage errors, one line on standard error for a source or a
+// destination that would otherwise fail in silence, paths shown as the shell
+// has them, and no wait for a key that nobody can press. The DOS behaviour
+// the menu relies on stays: "/VER" and "/DEBUG", the destination rule and
+// the messages on standard output.
+#include <gtest/gtest.h>
+
+#include "tests/support/converter_check.h"
+#include "tests/support/test_support.h"
+
+namespace qvx::test {
+namespace {
+
+struct Program {
+  const char* name;
+  const char* version;
+  const char* banner;
+  const char* family;
+  const char* sample;     // a print file that converts
+  const char* printName;  // what it is called in the source
+};
+
+const Program kPrograms[] = {
+    {"vantorconv", "1.3", "Converter for Corvane Vantor Illustrations, v1.3", "vantor", "WPUL0001", "WPUL0001"},
+    {"survconv", "1.0", "Converter for Corvane Survivorship Whole Life, v1.0", "surv", "WL0002.TXT", "WL0002.TXT"},
+    {"zephconv", "5.02", "Converter for Corvane ZEPH Illustrations, v5.02", "zeph", "ZEPHUL02.TXT", "ZEPHUL02.TXT"},
+};
+
+constexpr const char* kPrompt = "\n\nPress any key to continue . . .\a";
+
+// DOS paths are tried with C: mounted on the test's directory.
+bool isDosStyle(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root.mkdir("in");
+    root.mkdir("cases");
+    root.mkdir("state");
+  }
+  RunResult command(const Program& p, const std::vector<std::string>& args, RunOptions options = {}) {
+    options.env["XDG_STATE_HOME"] = root.file("state");
+    if (options.cwd.empty()) options.cwd = root.path();
+    return run(binPath(p.name), args, options);
+  }
+  void putSample(const Program& p, const std::string& dir = "in") {
+    root.write(dir + "/" + p.printName, samplePrintFile(p.family, p.sample));
+  }
+  // The print file is still there, untouched, and nothing was written.
+  void expectNothingConverted(const Program& p, const std::string& dir = "in") {
+    EXPECT_TRUE(root.exists(dir + "/" + p.printName));
+    EXPECT_TRUE(archiveBitSet(root.file(dir + "/" + p.printName)));
+    EXPECT_TRUE(root.list("cases").empty());
+  }
+
+  TempDir root;
+};
+
+TEST_F(CommandsTest, HelpAndVersionConvertNothing) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    putSample(p, ".");
+    putSample(p);
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {".", "--help"}, {"in", "cases/", "-h"}, {"/VER", "--help"}}) {
+      RunResult r = command(p, args);
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_TRUE(r.out.starts_with(std::string("Usage: ") + p.name + " [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"))
+          << r.out;
+      EXPECT_NE(r.out.find("--version"), std::string::npos);
+      EXPECT_EQ(r.err, "");
+    }
+    RunResult v = command(p, {"in", "--version"});
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_TRUE(v.out.starts_with(std::string(p.name) + " " + p.version + "\n" + p.banner + "\n")) << v.out;
+    EXPECT_EQ(v.err, "");
+    expectNothingConverted(p, ".");
+    expectNothingConverted(p);
+    ::unlink(root.file(p.printName).c_str());
+  }
+}
+
+TEST_F(CommandsTest, UsageErrorsSayWhatIsWrongAndConvertNothing) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    putSample(p);
+    struct Case {
+      std::vector<std::string> args;
+      std::string message;
+    } cases[] = {
+        {{"-x", "in"}, "unknown option -x"},
+        {{"in", "--bogus"}, "unknown option --bogus"},
+        {{"in", "cases/", "-"}, "unknown option -"},
+        {{"in", "cases/", "more"}, "one argument too many: more; give a source and a destination directory at most"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.message);
+      RunResult r = command(p, c.args);
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, std::string(p.name) + ": " + c.message + " (see " + p.name + " --help)\n");
+    }
+    expectNothingConverted(p);
+  }
+}
+
+// After "--" every argument is a path, one that begins with "-" too.
+TEST_F(CommandsTest, DoubleDashEndsTheOptions) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    putSample(p, "-in");
+    RunResult r = command(p, {"--", "-in", "cases/"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "\nConverting -in/" + std::string(p.printName) + "\n\n");
+    EXPECT_FALSE(root.exists(std::string("-in/") + p.printName));
+    EXPECT_TRUE(root.exists("cases/C_AUTO_C.ADV"));
+    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+    r = command(p, {"--", "/VER"});  // a path here, not the option
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(p.name) + ": cannot search the source directory /VER: No such file or directory\n");
+  }
+}
+
+TEST_F(CommandsTest, ASourceThatCannotBeSearchedIsNamedWithTheCause) {
+  root.write("a-file", "not a directory");
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    struct Case {
+      std::string source;
+      const char* cause;
+    } cases[] = {
+        {root.file("missing"), "No such file or directory"},
+        {root.file("a-file"), "Not a directory"},
+        {"C:\\MISSING\\", "No such file or directory"},
+        {"A:", "No such file or directory"},  // a drive that is not mounted
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.source);
+      RunOptions options;
+      if (isDosStyle(c.source)) options.env["QVXMOUNT"] = "C=" + root.path();
+      RunResult r = command(p, {"/VER", c.source, "cases/"}, options);
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_EQ(r.err, std::string(p.name) + ": cannot search the source directory " + c.source + ": " + c.cause +
+                           "\n");
+      EXPECT_TRUE(r.out.starts_with(std::string(p.banner) + "\n")) << "/VER still shows the banner first";
+    }
+  }
+}
+
+// As on DOS, a destination without a final separator ends in the start of a
+// file name; when it names a directory, a note says where the cases go.
+TEST_F(CommandsTest, ADestinationWithoutAFinalSeparatorGetsANote) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    putSample(p);
+    RunResult r = command(p, {"in", root.file("cases")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, std::string(p.name) + ": note: the destination " + root.file("cases") +
+                         " has no final \"/\", so its last part starts the case file name and the case files go to " +
+                         root.path() + "/\n");
+    EXPECT_EQ(r.out, "\nConverting in/" + std::string(p.printName) + "\n\n")
+        << "the messages on standard output as they were";
+    EXPECT_TRUE(root.exists("C_AUTO_C.ADV"));
+    EXPECT_TRUE(root.list("cases").empty());
+    for (const std::string& name : root.list())
+      if (name.starts_with("C_AUTO_C")) ::unlink(root.file(name).c_str());
+
+    // A name that is not a directory is the start of a file name, as meant.
+    putSample(p);
+    r = command(p, {"in", root.file("cases/x")});
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(root.exists("cases/C_AUTO_C.ADV"));
+    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+  }
+}
+
+// A Linux path is shown as the host spells it, so it can be copied back into
+// a shell; a DOS path keeps the DOS form in capitals.
+TEST_F(CommandsTest, ThePathShownIsTheOneTheShellOrDosHas) {
+  root.mkdir("Mixed/Case");
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    struct Case {
+      std::string source;
+      std::string dir;  // where the print file lies, relative to root
+      std::string shown;
+    } cases[] = {
+        {"in", "in", "in/"},
+        {"./in/", "in", "in/"},
+        {"MIXED/case", "Mixed/Case", "Mixed/Case/"},
+        {root.file("in"), "in", root.file("in") + "/"},
+        {"C:\\Mixed\\case", "Mixed/Case", "C:\\MIXED\\CASE\\"},
+        {"c:/in", "in", "C:/IN/"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.source);
+      putSample(p, c.dir);
+      RunOptions options;
+      if (isDosStyle(c.source)) options.env["QVXMOUNT"] = "C=" + root.path();
+      RunResult r = command(p, {c.source, "cases/"}, options);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.out, "\nConverting " + c.shown + p.printName + "\n\n");
+      for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+    }
+  }
+}
+
+// A keypress that nobody can give: standard input is a pipe that stays open.
+TEST_F(CommandsTest, NoWaitForAKeyWhenInputIsNotATerminal) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    root.write(std::string("in/") + p.printName, "nothing a converter knows\n");
+    RunOptions options;
+    options.holdInputOpen = true;
+    options.timeoutSeconds = 20;
+    RunResult r = command(p, {"in", "cases/"}, options);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.out.ends_with(kPrompt)) << r.out;
+    EXPECT_EQ(r.err, "\n\n");
+  }
+}
+
+// What the menu rows rely on, unchanged: "/VER" and "/DEBUG" in any case and
+// place, the messages on standard output, nothing on standard error.
+TEST_F(CommandsTest, TheDosOptionsStayAsTheyWere) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    putSample(p);
+    RunResult r = command(p, {"/ver", "in", "/Debug", "cases/", "/VER"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    std::string banner = std::string(p.banner) + "\n";
+    ASSERT_TRUE(r.out.starts_with(banner));
+    EXPECT_NE(r.out.find("\nDebugging enabled\n" + banner), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nConverting in/" + std::string(p.printName) + "\n"), std::string::npos);
+    EXPECT_NE(r.out.find("<<EOF>>"), std::string::npos);
+    EXPECT_FALSE(root.exists(std::string("in/") + p.printName));
+    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+  }
+}
+
+}  // namespace
+}  // namespace qvx::test
