@@ -40,10 +40,7 @@ CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** 
       line.error = std::string("unknown option ") + arg + seeHelp(settings);
       return line;
     } else if (line.arguments.size() == 2) {
-      line.action = CommandLine::Action::usageError;
-      line.error = std::string("one argument too many: ") + arg +
-                   "; give a source and a destination directory at most" + seeHelp(settings);
-      return line;
+      line.ignored.push_back(arg);
     } else {
       line.arguments.push_back(arg);
     }
@@ -87,7 +84,14 @@ void printVersion(const ConverterSettings& settings, FILE* out) {
   std::fprintf(out, "%s %s\n%s\n%s\n", settings.program, settings.version, settings.banner, settings.notice[0]);
 }
 
-bool checkDirectories(const ConverterSettings& settings, const std::vector<std::string>& arguments, FILE* err) {
+bool checkDirectories(const ConverterSettings& settings, const CommandLine& line, FILE* err) {
+  const std::vector<std::string>& arguments = line.arguments;
+  if (!line.ignored.empty()) {
+    std::string rest;
+    for (const std::string& a : line.ignored) rest += " " + a;
+    std::fprintf(err, "%s: note: more than a source and a destination directory; ignored:%s\n", settings.program,
+                 rest.c_str());
+  }
   if (!arguments.empty() && !arguments[0].empty() && !dos::directoryExists(arguments[0].c_str())) {
     std::fprintf(err, "%s: cannot search the source directory %s: %s\n", settings.program, arguments[0].c_str(),
                  std::strerror(errno));

@@ -1,6 +1,7 @@
 // The converters' command line. The DOS options "/VER" and "/DEBUG" stand
 // anywhere, in any letter case, and are acted on in their order; the other
-// arguments are the source and the destination directory, at most two.
+// arguments are the source and the destination directory. Further ones are
+// ignored, as on DOS (menu rows that pass them keep working), with a note.
 // Beside them the converters answer "--help" ("-h") and "--version" as Linux
 // commands do; any other argument that begins with "-" is a usage error, and
 // "--" ends the options (what follows is a path, "/VER" too).
@@ -21,6 +22,7 @@ struct CommandLine {
   std::string error;                   // for a usage error: what is wrong, one line
   std::vector<DosOption> dosOptions;   // in the order given
   std::vector<std::string> arguments;  // the source and destination directories
+  std::vector<std::string> ignored;    // any further arguments
 };
 
 CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** argv);
@@ -28,11 +30,12 @@ CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** 
 void printUsage(const ConverterSettings& settings, FILE* out);
 void printVersion(const ConverterSettings& settings, FILE* out);
 
-// One line on `err` for what would otherwise pass in silence: a source
-// directory that does not exist or is not a directory (false: nothing can
-// be converted), and a destination without a final separator that names a
+// One line on `err` for what would otherwise pass in silence: arguments
+// beyond the two directories (a note: they are ignored), a source directory
+// that does not exist or is not a directory (false: nothing can be
+// converted), and a destination without a final separator that names a
 // directory (a note: the case files go to its parent, as on DOS).
-bool checkDirectories(const ConverterSettings& settings, const std::vector<std::string>& arguments, FILE* err);
+bool checkDirectories(const ConverterSettings& settings, const CommandLine& line, FILE* err);
 
 // Whether a path is written the DOS way (a drive letter or a "\"): its
 // messages show it in capitals, as DOS programs did. Other paths are shown

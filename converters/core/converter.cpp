@@ -241,7 +241,7 @@ int runConverter(const ConverterSettings& settings, ReportParser& parser, int ar
   }
   run.args = line.arguments;
   std::fflush(out);
-  if (!checkDirectories(settings, run.args, stderr)) return kUsageError;
+  if (!checkDirectories(settings, line, stderr)) return kUsageError;
   Driver driver(settings, parser, run);
   int status = driver.scan(run.args.empty() ? std::string() : run.args[0]);
   std::fflush(out);

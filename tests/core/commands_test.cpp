@@ -92,7 +92,6 @@ TEST_F(CommandsTest, UsageErrorsSayWhatIsWrongAndConvertNothing) {
         {{"-x", "in"}, "unknown option -x"},
         {{"in", "--bogus"}, "unknown option --bogus"},
         {{"in", "cases/", "-"}, "unknown option -"},
-        {{"in", "cases/", "more"}, "one argument too many: more; give a source and a destination directory at most"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.message);
@@ -170,6 +169,21 @@ TEST_F(CommandsTest, ADestinationWithoutAFinalSeparatorGetsANote) {
     putSample(p);
     r = command(p, {"in", root.file("cases/x")});
     EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(root.exists("cases/C_AUTO_C.ADV"));
+    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+  }
+}
+
+// Arguments beyond the two directories are ignored, as on DOS, so a menu row
+// that passes them still converts; a note names them.
+TEST_F(CommandsTest, ArgumentsBeyondTheTwoDirectoriesAreNamedAndIgnored) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    putSample(p);
+    RunResult r = command(p, {"in", "cases/", "more", "C:\\X"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, std::string(p.name) + ": note: more than a source and a destination directory; ignored: more C:\\X\n");
+    EXPECT_EQ(r.out, "\nConverting in/" + std::string(p.printName) + "\n\n");
     EXPECT_TRUE(root.exists("cases/C_AUTO_C.ADV"));
     for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
   }
