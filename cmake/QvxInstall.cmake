@@ -27,6 +27,9 @@ install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples USE_SOU
 file(GLOB QVX_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
 install(FILES ${QVX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 qvx_install_link(QVXMENU.1 qvxmenu.1 ${CMAKE_INSTALL_MANDIR}/man1)
+# One page tells of the three converters.
+qvx_install_link(vantorconv.1 survconv.1 ${CMAKE_INSTALL_MANDIR}/man1)
+qvx_install_link(vantorconv.1 zephconv.1 ${CMAKE_INSTALL_MANDIR}/man1)
 
 foreach(command vantorconv survconv zephconv casedump)
   install(FILES completion/qvx.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
