@@ -18,7 +18,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qvx-demo-XXXXXX")
 if [ -t 0 ] && [ -t 1 ]; then
   examples/install/setup.sh "$work"
   echo "Demo install in $work: drive D: is that folder, drive A: is $work/floppy."
-  echo "To put the policy diskette in drive A:, create $work/floppy/POLICY.DAT."
+  echo "To put the policy diskette in drive A:, copy a case file there: cp $work/cases/vantor/C_AUTO_C.ADV $work/floppy/"
   sleep 2
   cd "$work"
   status=0

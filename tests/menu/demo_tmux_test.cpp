@@ -105,6 +105,29 @@ TEST_F(DemoTest, AProgramAsksForTheNextOneWithMenureq) {
   EXPECT_EQ(status(), "0\n");
 }
 
+TEST_F(DemoTest, ASecondMenuAsksForTheDisketteUntilItIsIn) {
+  ASSERT_TRUE(pane.keys({"m", "Enter"}));  // More programs: QVXMENU MORE.QVX
+  ASSERT_TRUE(waitFor("More Agent Programs"));
+  ASSERT_TRUE(pane.keys({"Enter"}));  // Show the policy diskette
+  ASSERT_TRUE(waitFor("Policy Diskette"));
+  EXPECT_NE(pane.capture().find("in drive A:"), std::string::npos);
+  ASSERT_TRUE(pane.keys({"Enter"}));  // nothing in the drive: asked again
+  test::pauseMs(300);
+  ASSERT_TRUE(waitFor("Press Enter when ready . . ."));
+  test::writeFile(dir.file("demo/floppy/C_AUTO_C.ADV"), "the check file");  // the diskette goes in
+  ASSERT_TRUE(pane.keys({"Enter"}));
+  ASSERT_TRUE(waitFor("Press Enter to return to the menu.")) << "the diskette is in: its files are shown";
+  EXPECT_NE(pane.capture().find("floppy/C_AUTO_C.ADV"), std::string::npos) << pane.capture();
+  ASSERT_TRUE(pane.keys({"Enter"}));
+  ASSERT_TRUE(waitFor("More Agent Programs"));
+  ASSERT_TRUE(pane.keys({"Escape"}));  // its first exit item: back to the first menu
+  ASSERT_TRUE(waitFor("Corvane Agent Programs"));
+  EXPECT_EQ(pane.capture().find("More Agent Programs"), std::string::npos);
+  ASSERT_TRUE(pane.keys({"Escape"}));
+  EXPECT_EQ(status(), "0\n");
+  expectTerminalBack();
+}
+
 TEST_F(DemoTest, TheTerminalIsBackAfterSigtermAndSighup) {
   for (int sig : {SIGTERM, SIGHUP}) {
     if (sig != SIGTERM) start();
