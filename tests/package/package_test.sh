@@ -17,10 +17,13 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : > "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-not-root --force-depends --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
 
-for program in vantorconv survconv zephconv QVXMENU qvxmenu leadbook casedump menureq; do
+for program in vantorconv survconv zephconv QVXMENU qvxmenu leadbook casedump qvxattrib menureq; do
   [ -x "$root/usr/bin/$program" ] || { echo "not installed: $program"; exit 1; }
 done
-[ -f "$root/usr/share/man/man1/QVXMENU.1" ] || { echo "no manual page"; exit 1; }
+for page in QVXMENU qvxmenu vantorconv survconv zephconv casedump qvxattrib leadbook menureq; do
+  [ -e "$root/usr/share/man/man1/$page.1" ] || { echo "no manual page: $page"; exit 1; }
+done
+[ -f "$root/usr/share/bash-completion/completions/vantorconv" ] || { echo "no completion"; exit 1; }
 [ -f "$root/usr/share/doc/qvx/README.md" ] || { echo "no README"; exit 1; }
 "$root/usr/bin/QVXMENU" --version | grep -q QVXMENU
 
