@@ -2,11 +2,12 @@
 # completion_test.sh SOURCE_DIR: the bash completion offers the converters'
 # options and directories, and casedump's options and files.
 set -eu
+source_dir=$(cd "$1" && pwd)
 cd "$(mktemp -d)"
 trap 'rm -rf "$PWD"' EXIT
 mkdir -p in cases
 touch in/WPUL0001
-source "$1/completion/qvx.bash"
+source "$source_dir/completion/qvx.bash"
 complete_words() {
   COMP_WORDS=("$@")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
