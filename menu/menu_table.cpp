@@ -85,9 +85,10 @@ MenuFileError readMenuText(dos::DosFile& file, MenuTable& table) {
   table.rows.reserve(kMaxRows);
   std::string line;
   if (readLine(file, line)) table.menuTitle = line.substr(0, kMaxTitle);
-  while (readLine(file, line)) {
+  // Once the table is full (its last place is the exit row's) the rest of
+  // the file is not read: a huge file costs no more than a full one.
+  while (table.rowCount < kMaxRows - 1 && readLine(file, line)) {
     if (line.empty()) continue;
-    if (table.rowCount == kMaxRows - 1) continue;  // the last place is the exit row's
     table.rows.push_back(parseRow(line));
     ++table.rowCount;
     if (table.rows.back().title) ++table.itemCount;

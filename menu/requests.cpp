@@ -24,9 +24,10 @@ bool takeMessageFile(std::string& request) {
   dos::DosFile file;
   if (!file.open(path.c_str(), true)) return false;
   request.clear();
-  for (int c = file.getByte(); c >= 0 && c != '\n' && c != 0; c = file.getByte()) {
-    if (request.size() < kMessageLine) request += static_cast<char>(c);
+  for (int c = file.getByte(); c >= 0 && c != '\n' && c != 0 && request.size() <= kMessageLine; c = file.getByte()) {
+    request += static_cast<char>(c);
   }
+  if (request.size() > kMessageLine) request.resize(kMessageLine);
   while (!request.empty() && request.back() == '\r') request.pop_back();
   file.close();
   dos::deleteFile(path.c_str());

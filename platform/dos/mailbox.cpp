@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,39 @@ bool privateDirectory(const char* dir) {
          (st.st_mode & 077) == 0;
 }
 
+// "qvxmenu-PID-": the start of the names a menu makes, so a later menu can
+// tell the ones a killed menu left behind.
+std::string namePrefix(long pid) { return "qvxmenu-" + std::to_string(pid) + "-"; }
+
+// The menu that made `name` ("qvxmenu-PID-XXXXXX") is gone.
+bool leftByAGoneMenu(const char* name) {
+  if (std::strncmp(name, "qvxmenu-", 8) != 0) return false;
+  char* end = nullptr;
+  long pid = std::strtol(name + 8, &end, 10);
+  if (end == name + 8 || *end != '-' || pid <= 0 || pid == getpid()) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes what menus that were killed (SIGKILL, a power cut) left in `dir`:
+// only this user's own blocks, and private directories holding them.
+void removeLeftOvers(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  const int fd = dirfd(d);
+  while (struct dirent* e = readdir(d)) {
+    if (!leftByAGoneMenu(e->d_name)) continue;
+    struct stat st;
+    if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid()) continue;
+    if (S_ISREG(st.st_mode)) {
+      unlinkat(fd, e->d_name, 0);
+    } else if (S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0) {
+      removeLeftOvers(dir + "/" + e->d_name);  // its block, made by the same menu
+      unlinkat(fd, e->d_name, AT_REMOVEDIR);
+    }
+  }
+  closedir(d);
+}
+
 // Creates the file exclusively (mkostemp: O_EXCL, mode 0600, so nothing that
 // already has the name, a link included, is ever opened).
 int createBlockFile() {
@@ -104,7 +138,8 @@ int createBlockFile() {
   } else {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    std::string pattern = base + "/qvxmenu-XXXXXX";
+    removeLeftOvers(base);
+    std::string pattern = base + "/" + namePrefix(getpid()) + "XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data()) == nullptr) return -1;
@@ -115,7 +150,8 @@ int createBlockFile() {
       return -1;
     }
   }
-  std::string pattern = dir + "/qvxmenu-mailbox-XXXXXX";
+  if (block.dir[0] == '\0') removeLeftOvers(dir);
+  std::string pattern = dir + "/" + namePrefix(getpid()) + "XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   int fd = mkostemp(buf.data(), O_CLOEXEC);

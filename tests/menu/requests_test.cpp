@@ -3,6 +3,8 @@
 // box, and the mailbox file itself; menureq from the outside.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +151,25 @@ TEST_F(Requests, TheMailboxIsPrivateAndItsTextNeverRunsPastItsEnd) {
   EXPECT_EQ(dir.read("victim"), "keep");
   EXPECT_NE(lstat(path.c_str(), &st), 0);
   EXPECT_EQ(std::getenv("QVXINT60"), nullptr) << "the variable as it was before the menu";
+}
+
+TEST_F(Requests, WhatAKilledMenuLeftIsRemovedByTheNext) {
+  dos::removeMailbox();
+  test::TempDir runtime;
+  ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
+  test::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
+  long gone = 4000000;
+  while (kill(static_cast<pid_t>(gone), 0) == 0 || errno != ESRCH) ++gone;
+  const std::string stale = "qvxmenu-" + std::to_string(gone) + "-abcdef";
+  const std::string alive = "qvxmenu-" + std::to_string(getppid()) + "-abcdef";
+  runtime.write(stale, std::string(76, '\0'));
+  runtime.write(alive, std::string(76, '\0'));
+  runtime.write("qvxmenu-notes.txt", "keep");
+  ASSERT_TRUE(dos::installMailbox());
+  EXPECT_FALSE(runtime.exists(stale));
+  EXPECT_TRUE(runtime.exists(alive)) << "a running menu's block stays";
+  EXPECT_TRUE(runtime.exists("qvxmenu-notes.txt"));
+  EXPECT_EQ(dos::mailboxPath().rfind(runtime.file("qvxmenu-" + std::to_string(getpid()) + "-"), 0), 0u);
 }
 
 TEST_F(Requests, MenureqLeavesRequestsAndRefusesWhatIsNoMailbox) {
