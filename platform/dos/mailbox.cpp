@@ -28,30 +28,27 @@ std::string pathText;
 std::string previousValue;
 bool hadPrevious = false;
 
-bool writeAllAt(int fd, const void* data, size_t size, off_t offset) {
-  const char* p = static_cast<const char*>(data);
+// All of `size` bytes at `offset`, read or written; false on an error or a
+// short file.
+template <typename Bytes, typename Transfer>
+bool allAt(int fd, Bytes* data, size_t size, off_t offset, Transfer transfer) {
   while (size > 0) {
-    ssize_t n = pwrite(fd, p, size, offset);
+    ssize_t n = transfer(fd, data, size, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    p += n;
+    data += n;
     size -= static_cast<size_t>(n);
     offset += n;
   }
   return true;
 }
 
+bool writeAllAt(int fd, const void* data, size_t size, off_t offset) {
+  return allAt(fd, static_cast<const char*>(data), size, offset, pwrite);
+}
+
 bool readAllAt(int fd, void* data, size_t size, off_t offset) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t n = pread(fd, p, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return true;
+  return allAt(fd, static_cast<char*>(data), size, offset, pread);
 }
 
 void unlinkNow() {
