@@ -67,6 +67,27 @@ bool stampMatches(const std::string& hostPath, const struct stat& st, bool& hasS
   return stampText(st) == value;
 }
 
+// user.DOSATTRIB and, when the archive bit is cleared, the stamp of the
+// file as it is now.
+bool storeAttributes(const std::string& host, uint8_t attributes) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(attributes & (kStoredBits | kAttrReadOnly)));
+  if (setxattr(host.c_str(), kDosAttrib, text, std::strlen(text) + 1, 0) != 0) {
+    // No extended attributes here: the bit cannot be kept, and the file is
+    // simply taken again next time.
+    return errno == ENOTSUP;
+  }
+  if (attributes & kAttrArchive) {
+    removexattr(host.c_str(), kStamp);
+    return true;
+  }
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return false;
+  std::string stamp = stampText(st);
+  if (setxattr(host.c_str(), kStamp, stamp.c_str(), stamp.size(), 0) != 0) return errno == ENOTSUP;
+  return true;
+}
+
 }  // namespace
 
 uint8_t hostAttributes(const std::string& hostPath, const char* name, const struct stat& st) {
@@ -108,13 +129,13 @@ bool setAttributes(const char* dosPath, uint8_t attributes) {
 
   bool readOnly = (attributes & kAttrReadOnly) != 0;
   bool wasReadOnly = (st.st_mode & S_IWUSR) == 0;
-  if (readOnly != wasReadOnly) {
-    mode_t mode = readOnly ? (st.st_mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH}) : (st.st_mode | S_IWUSR);
-    if (chmod(host.c_str(), mode & 07777) != 0) return false;
-  }
-  if (S_ISDIR(st.st_mode)) return true;
+  mode_t mode = st.st_mode & 07777;
+  if (readOnly != wasReadOnly) mode = readOnly ? (mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH}) : (mode | S_IWUSR);
+  auto setMode = [&](mode_t m) { return (st.st_mode & 07777) == m || chmod(host.c_str(), m) == 0; };
+  if (S_ISDIR(st.st_mode)) return setMode(mode);
 
   if (onFat(host)) {
+    if (!setMode(mode)) return false;
     int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     uint32_t fat = 0;
@@ -127,21 +148,21 @@ bool setAttributes(const char* dosPath, uint8_t attributes) {
     return ok;
   }
 
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(attributes & (kStoredBits | kAttrReadOnly)));
-  if (setxattr(host.c_str(), kDosAttrib, text, std::strlen(text) + 1, 0) != 0) {
-    // No extended attributes here: the bit cannot be kept, and the file is
-    // simply taken again next time.
-    return errno == ENOTSUP;
+  // The host lets only a user who may write the file change its user
+  // extended attributes (root aside), so they are written while it is
+  // writable: a file being made writable is made so first, one being made
+  // read-only only last, and one that stays read-only is made writable for
+  // the moment when the host refuses otherwise.
+  if (wasReadOnly && !readOnly && !setMode(mode)) return false;
+  bool ok = storeAttributes(host, attributes);
+  if (!ok && errno == EACCES && wasReadOnly && readOnly && chmod(host.c_str(), mode | S_IWUSR) == 0) {
+    ok = storeAttributes(host, attributes);
+    int error = errno;
+    if (chmod(host.c_str(), mode) != 0 && ok) return false;
+    errno = error;
   }
-  if (attributes & kAttrArchive) {
-    removexattr(host.c_str(), kStamp);
-    return true;
-  }
-  if (stat(host.c_str(), &st) != 0) return false;
-  std::string stamp = stampText(st);
-  if (setxattr(host.c_str(), kStamp, stamp.c_str(), stamp.size(), 0) != 0) return errno == ENOTSUP;
-  return true;
+  if (!ok) return false;
+  return wasReadOnly || !readOnly || setMode(mode);
 }
 
 }  // namespace qvx::dos
