@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -306,20 +305,12 @@ void removeLeftOverTemporaries(const char* dosDirectory) {
   if (!locateDirectory(dosDirectory, at)) return;
   std::shared_ptr<const OpenDirectory> dir = OpenDirectory::open(at);
   if (dir == nullptr) return;
-  int fd = ::dup(dir->fd());
-  DIR* d = fd < 0 ? nullptr : fdopendir(fd);
-  if (d == nullptr) {
-    if (fd >= 0) ::close(fd);
-    return;
-  }
   std::vector<std::string> names;
-  while (struct dirent* e = readdir(d)) {
-    if (isTemporaryName(e->d_name)) names.push_back(e->d_name);
-  }
-  closedir(d);
+  forEachName(HostEntry(dir, "."), [&](const char* name) {
+    if (isTemporaryName(name)) names.push_back(name);
+  });
   for (const std::string& name : names) {
-    HostEntry temp(dir, name);
-    if (::unlinkat(dir->fd(), name.c_str(), 0) == 0) noteRemoved(temp);
+    if (::unlinkat(dir->fd(), name.c_str(), 0) == 0) noteRemoved(HostEntry(dir, name));
   }
 }
 

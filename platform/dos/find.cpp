@@ -5,13 +5,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/dos/attributes.h"
-#include "platform/dos/host_entry.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/host_entry.h"
 #include "platform/dos/path_text.h"
 
 namespace qvx::dos {
@@ -103,29 +102,25 @@ bool DirectorySearch::readBatch() {
   bool first = batch_.empty();
   batch_.clear();
   next_ = 0;
-  int fd = ::dup(dir_->fd());
-  DIR* d = fd < 0 ? nullptr : fdopendir(fd);
-  if (d == nullptr) {
-    if (fd >= 0) ::close(fd);
-    moreToRead_ = false;
-    return false;
-  }
-  rewinddir(d);  // the duplicate shares its offset with the batch before
   bool dropped = false;
   auto keepSmallest = [&] {
     std::nth_element(batch_.begin(), batch_.begin() + kBatch, batch_.end());
     batch_.resize(kBatch);
     dropped = true;
   };
-  while (struct dirent* e = readdir(d)) {
-    if (!first && std::strcmp(e->d_name, after.c_str()) <= 0) continue;
-    bool dots = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
-    if (dots && atRoot_) continue;
-    if (!possibleDosName(e->d_name) || !matchesWildcard(namePattern_.c_str(), e->d_name)) continue;
-    batch_.emplace_back(e->d_name);
+  bool read = forEachName(HostEntry(dir_, "."), [&](const char* name) {
+    if (!first && std::strcmp(name, after.c_str()) <= 0) return;
+    bool dots = std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+    if (dots && atRoot_) return;
+    if (!possibleDosName(name) || !matchesWildcard(namePattern_.c_str(), name)) return;
+    batch_.emplace_back(name);
     if (batch_.size() == 2 * kBatch) keepSmallest();
+  });
+  if (!read) {
+    batch_.clear();
+    moreToRead_ = false;
+    return false;
   }
-  closedir(d);
   if (batch_.size() > kBatch) keepSmallest();
   std::sort(batch_.begin(), batch_.end());
   moreToRead_ = dropped;

@@ -2,6 +2,7 @@
 #include "platform/dos/host_entry.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/statfs.h>
@@ -122,6 +123,21 @@ bool onFatFileSystem(const HostEntry& at, const struct stat& st) {
   if (at.in && st.st_dev == at.in->device()) return at.in->onFat();
   struct statfs fs;
   return statfs(at.pathForCalls().c_str(), &fs) == 0 && fatMagic(fs);
+}
+
+bool forEachName(const HostEntry& directory, const std::function<void(const char*)>& visit) {
+  int fd = ::openat(directory.dirFd(), directory.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  while (struct dirent* e = readdir(d)) visit(e->d_name);
+  closedir(d);
+  return true;
 }
 
 }  // namespace qvx::dos

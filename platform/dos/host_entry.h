@@ -8,6 +8,7 @@
 // replaced by a link under that path cannot send a file anywhere else.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -87,5 +88,10 @@ struct HostEntry {
 
 // Whether the file with status `st` lies on a FAT file system.
 bool onFatFileSystem(const HostEntry& at, const struct stat& st);
+
+// Calls `visit` with every name in the directory that `directory` names,
+// read through an open of its own (so no other reader's place in it
+// counts). False (errno set) when it cannot be read.
+bool forEachName(const HostEntry& directory, const std::function<void(const char*)>& visit);
 
 }  // namespace qvx::dos

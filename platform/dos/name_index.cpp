@@ -2,7 +2,6 @@
 #include "platform/dos/name_index.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -54,20 +53,6 @@ bool statDirectory(const HostEntry& dir, struct stat& st) {
   return ok && S_ISDIR(st.st_mode);
 }
 
-template <class Visit>
-bool readNames(const HostEntry& dir, Visit visit) {
-  int fd = openat(dir.dirFd(), dir.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* d = fdopendir(fd);
-  if (d == nullptr) {
-    close(fd);
-    return false;
-  }
-  while (struct dirent* e = readdir(d)) visit(e->d_name);
-  closedir(d);
-  return true;
-}
-
 bool sameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -85,7 +70,7 @@ DirIndex* indexFor(const HostEntry& dir, DirKey* keyFound = nullptr) {
   DirIndex& ix = all[key];
   ix.names.clear();
   ix.mtime = st.st_mtim;
-  if (!readNames(dir, [&](const char* name) { ix.names.add(name); })) {
+  if (!forEachName(dir, [&](const char* name) { ix.names.add(name); })) {
     all.erase(key);
     return nullptr;
   }
@@ -184,7 +169,7 @@ bool caseBlindMatch(const HostEntry& directory, const std::string& name, std::st
   if (ix == nullptr || !ix->names.mayHold(name)) return false;
   std::string best;
   bool found = false;
-  readNames(directory, [&](const char* n) {
+  forEachName(directory, [&](const char* n) {
     if (sameFolded(n, name) && (!found || best > n)) {
       best = n;
       found = true;
