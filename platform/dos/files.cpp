@@ -132,7 +132,11 @@ const unsigned char* DosFile::plainBytes(size_t& n) const {
     n = ahead;
     return run;
   }
-  while (n < ahead && run[n] != '\r' && run[n] != kCtrlZ) ++n;
+  for (unsigned char stop : {static_cast<unsigned char>('\r'), kCtrlZ}) {
+    const void* at = std::memchr(run, stop, ahead);
+    if (at != nullptr) ahead = static_cast<size_t>(static_cast<const unsigned char*>(at) - run);
+  }
+  n = ahead;
   return run;
 }
 
