@@ -14,7 +14,8 @@
 #               converter and of io_floor taken in turn, each on a fresh copy;
 #               prints the median, min and max of each (and its median
 #               processor time), the ratio of the medians and the range of
-#               the run-by-run ratios
+#               the run-by-run ratios; io_floor writes as many case files
+#               for each print file as the converter does for its sample
 #   --memory    peak resident memory of each converter at N = 100, 1,000 and
 #               10,000 print files (-n gives other sizes, comma-separated)
 #   --syscalls  system calls per print file under strace -c -f, for the
