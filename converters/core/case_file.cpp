@@ -2,7 +2,6 @@
 // forms; see case_file.h.
 #include "converters/core/case_file.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
