@@ -14,7 +14,8 @@
 #               converter and of io_floor taken in turn, each on a fresh copy;
 #               prints the median, min and max of each (and its median
 #               processor time), the ratio of the medians and the range of
-#               the run-by-run ratios
+#               the run-by-run ratios; io_floor writes as many case files
+#               for each print file as the converter does for its sample
 #   --memory    peak resident memory of each converter at N = 100, 1,000 and
 #               10,000 print files (-n gives other sizes, comma-separated)
 #   --syscalls  system calls per print file under strace -c -f, for the
@@ -58,14 +59,28 @@ patterns() {
   esac
 }
 
+# case_files SAMPLE: how many case files the converter writes for the
+# sample (two when it holds a split-dollar part besides the illustration).
+case_files() {
+  local scratch
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/cases-XXXXXX")
+  mkdir "$scratch/in" "$scratch/out"
+  cp "$1" "$scratch/in/"
+  "$conv" "$scratch/in" "$scratch/out/" </dev/null >/dev/null 2>&1 || true
+  find "$scratch/out" -type f | wc -l
+  rm -rf "$scratch"
+}
+
 # make_template FAMILY N DIR: N print files in DIR, the family's samples in
 # turn. The sample's first four characters keep each name within the
 # patterns (WPUL*, WPSP*, WL*.TXT, *.TXT). One tee per sample writes all its
-# copies.
+# copies. DIR.two names the print files that give two case files, so that
+# io_floor writes as many as the converter does.
 make_template() {
   local family=$1 n=$2 dir=$3
   local samples=("$root"/examples/print/"$family"/*)
   mkdir -p "$dir"
+  : >"$dir.two"
   local k
   for k in "${!samples[@]}"; do
     local sample=${samples[$k]} name ext=""
@@ -75,6 +90,7 @@ make_template() {
     for ((i = k + 1; i <= n; i += ${#samples[@]})); do names+=("$dir/$(printf '%s%04d%s' "${name:0:4}" "$i" "$ext")"); done
     [ ${#names[@]} -gt 0 ] || continue
     printf '%s\0' "${names[@]}" | xargs -0 sh -c 'tee "$@" <"$0" >/dev/null' "$sample"
+    if [ "$(case_files "$sample")" -ge 2 ]; then printf '%s\n' "${names[@]##*/}" >>"$dir.two"; fi
   done
 }
 
@@ -144,10 +160,10 @@ for family in "${families[@]}"; do
       # One warm-up of each, then the runs in turn, so a slow spell of the
       # machine falls on both.
       fresh "$work"; timed "$conv" "$work/in" "$work/out/" >/dev/null
-      fresh "$work"; timed "$floor" "$work/in" "$work/out" "${pats[@]}" >/dev/null
+      fresh "$work"; timed "$floor" --two "$work/template.two" "$work/in" "$work/out" "${pats[@]}" >/dev/null
       for ((r = 1; r <= runs; r++)); do
         fresh "$work"; read -r c cc < <(timed "$conv" "$work/in" "$work/out/"); check_result "$work" "$family"
-        fresh "$work"; read -r f fc < <(timed "$floor" "$work/in" "$work/out" "${pats[@]}"); check_result "$work" "$family"
+        fresh "$work"; read -r f fc < <(timed "$floor" --two "$work/template.two" "$work/in" "$work/out" "${pats[@]}"); check_result "$work" "$family"
         echo "$c" >>"$work/conv.txt"
         echo "$f" >>"$work/floor.txt"
         echo "$cc" >>"$work/conv-cpu.txt"
@@ -188,7 +204,7 @@ for family in "${families[@]}"; do
       strace -c -f -o "$work/conv.strace" "$conv" "$work/in" "$work/out/" </dev/null >/dev/null
       check_result "$work" "$family"
       fresh "$work"
-      strace -c -f -o "$work/floor.strace" "$floor" "$work/in" "$work/out" "${pats[@]}" </dev/null >/dev/null
+      strace -c -f -o "$work/floor.strace" "$floor" --two "$work/template.two" "$work/in" "$work/out" "${pats[@]}" </dev/null >/dev/null
       check_result "$work" "$family"
       printf '== %s: system calls per print file (%d files; failed calls in brackets)\n' "${family}conv" "$n"
       # strace -c rows: % time, seconds, usecs/call, calls, [errors,] syscall.

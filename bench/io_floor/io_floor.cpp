@@ -1,10 +1,13 @@
-// io_floor SOURCE DESTINATION [PATTERN...]: the file system work that converting
-// the print files of SOURCE cannot avoid, and nothing else, so a converter's
-// time can be set against it (bench/converters.sh --floor). No parsing, no
-// messages, no DOS path resolution: the calls go straight to the host, which
-// is why this program, unlike the package's own, calls POSIX itself.
+// io_floor [--two LIST] SOURCE DESTINATION [PATTERN...]: the file system work
+// that converting the print files of SOURCE cannot avoid, and nothing else,
+// so a converter's time can be set against it (bench/converters.sh --floor).
+// No parsing, no messages, no DOS path resolution: the calls go straight to
+// the host, which is why this program, unlike the package's own, calls POSIX
+// itself.
 //
-// Per print file, in the order a converter does it:
+// Once per run: an advisory lock on DESTINATION (flock), as a converter holds
+// it so that one run at a time writes there. Then per print file, in the
+// order a converter does it:
 //   1. directory search: for each PATTERN in turn (default "*"; letter case
 //      does not count), the names of SOURCE that match it, read once and
 //      sorted, then one stat each;
@@ -13,12 +16,15 @@
 //   3. read the file whole;
 //   4. move an earlier C_AUTO_C.ADV aside to the time in hexadecimal, counting
 //      on from the last name taken in the run, never replacing a file;
-//   5. create C_AUTO_C.ADV, write 2,360 bytes, fsync the file and the
-//      directory;
+//   5. write the case file the safe way a converter must: 2,360 bytes under
+//      a hidden temporary name in DESTINATION (created exclusively), fsync,
+//      rename to C_AUTO_C.ADV without replacing, fsync the directory;
 //   6. delete the print file.
-// The directories stay open for the run and are reached through their
-// descriptors, the least path work there is. Exit status 0, or 1 with a
-// message when a step fails.
+// A print file named in LIST (one name a line) holds a second illustration,
+// as a converter finds a split-dollar part: steps 4 and 5 are done again for
+// C_AUTO_C.SPD. The directories stay open for the run and are reached
+// through their descriptors, the least path work there is. Exit status 0, or
+// 1 with a message when a step fails.
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -30,7 +36,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <fstream>
+#include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -39,7 +48,6 @@
 namespace {
 
 constexpr size_t kCaseBytes = 2360;  // a case record: the header and 100 rows
-constexpr const char* kCaseName = "C_AUTO_C.ADV";
 
 int failed(const char* what, const std::string& name) {
   std::fprintf(stderr, "io_floor: %s %s: %s\n", what, name.c_str(), std::strerror(errno));
@@ -75,12 +83,12 @@ bool readWhole(int dir, const std::string& name, std::vector<char>& buffer) {
 
 // Renames an earlier case file to the next free name; false only on a
 // failure other than "no earlier file".
-bool moveAside(int dir, uint64_t& next) {
+bool moveAside(int dir, const std::string& name, const char* extension, uint64_t& next) {
   uint64_t count = std::max(static_cast<uint64_t>(std::time(nullptr)), next);
   for (;;) {
     char aside[32];
-    std::snprintf(aside, sizeof aside, "%" PRIx64 ".ADV", count);
-    if (renameat2(dir, kCaseName, dir, aside, RENAME_NOREPLACE) == 0) {
+    std::snprintf(aside, sizeof aside, "%" PRIx64 "%s", count, extension);
+    if (renameat2(dir, name.c_str(), dir, aside, RENAME_NOREPLACE) == 0) {
       next = count + 1;
       return true;
     }
@@ -90,21 +98,40 @@ bool moveAside(int dir, uint64_t& next) {
   }
 }
 
-bool writeCase(int dir, const char* bytes) {
-  int fd = openat(dir, kCaseName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool writeCase(int dir, const std::string& name, const char* bytes) {
+  std::string temp = "." + name + "~qvx" + std::to_string(getpid());
+  int fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = write(fd, bytes, kCaseBytes) == static_cast<ssize_t>(kCaseBytes) && fsync(fd) == 0;
   int error = errno;
   ok = close(fd) == 0 && ok;
+  ok = ok && renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0;
+  if (!ok) {
+    error = errno;
+    unlinkat(dir, temp.c_str(), 0);
+  }
   errno = error;
   return ok && fsync(dir) == 0;
 }
 
+bool placeCase(int dir, const char* base, const char* extension, uint64_t& nextAside) {
+  static char caseBytes[kCaseBytes];
+  std::string name = std::string(base) + extension;
+  return moveAside(dir, name, extension, nextAside) && writeCase(dir, name, caseBytes);
+}
+
+struct Run {
+  const char* sourcePath;
+  int source, destination;
+  std::set<std::string> twoCases;  // print files with a second illustration
+  uint64_t nextAside = 0;
+};
+
 // The print files of one pattern, as a converter takes them.
-int convertAll(const char* sourcePath, int source, int destination, const char* pattern, uint64_t& nextAside) {
+int convertAll(Run& run, const char* pattern) {
   std::vector<std::string> names;
-  DIR* listing = fdopendir(dup(source));
-  if (listing == nullptr) return failed("read", sourcePath);
+  DIR* listing = fdopendir(dup(run.source));
+  if (listing == nullptr) return failed("read", run.sourcePath);
   rewinddir(listing);  // the descriptor shares its offset with the last pass's
   while (struct dirent* e = readdir(listing)) {
     if (e->d_name[0] != '.' && fnmatch(pattern, e->d_name, FNM_CASEFOLD) == 0) names.push_back(e->d_name);
@@ -112,21 +139,21 @@ int convertAll(const char* sourcePath, int source, int destination, const char* 
   closedir(listing);
   std::sort(names.begin(), names.end());
 
-  static char caseBytes[kCaseBytes];
   static std::vector<char> buffer;
   for (const std::string& name : names) {
     struct stat st;
-    if (fstatat(source, name.c_str(), &st, 0) != 0) return failed("stat", name);
+    if (fstatat(run.source, name.c_str(), &st, 0) != 0) return failed("stat", name);
     if (!S_ISREG(st.st_mode)) continue;
     if (st.st_size == 0) {
-      if (unlinkat(source, name.c_str(), 0) != 0) return failed("delete", name);
+      if (unlinkat(run.source, name.c_str(), 0) != 0) return failed("delete", name);
       continue;
     }
-    if (!archived(std::string(sourcePath) + "/" + name)) continue;
-    if (!readWhole(source, name, buffer)) return failed("read", name);
-    if (!moveAside(destination, nextAside)) return failed("move aside", kCaseName);
-    if (!writeCase(destination, caseBytes)) return failed("write", kCaseName);
-    if (unlinkat(source, name.c_str(), 0) != 0) return failed("delete", name);
+    if (!archived(std::string(run.sourcePath) + "/" + name)) continue;
+    if (!readWhole(run.source, name, buffer)) return failed("read", name);
+    if (!placeCase(run.destination, "C_AUTO_C", ".ADV", run.nextAside)) return failed("write", "C_AUTO_C.ADV");
+    if (run.twoCases.count(name) != 0 && !placeCase(run.destination, "C_AUTO_C", ".SPD", run.nextAside))
+      return failed("write", "C_AUTO_C.SPD");
+    if (unlinkat(run.source, name.c_str(), 0) != 0) return failed("delete", name);
   }
   return 0;
 }
@@ -134,17 +161,29 @@ int convertAll(const char* sourcePath, int source, int destination, const char* 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fputs("usage: io_floor SOURCE DESTINATION [PATTERN...]\n", stderr);
+  Run run;
+  int first = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--two") == 0) {
+    std::ifstream list(argv[2]);
+    if (!list) return failed("open", argv[2]);
+    for (std::string line; std::getline(list, line);) {
+      if (!line.empty()) run.twoCases.insert(line);
+    }
+    first = 3;
+  }
+  if (argc - first < 2) {
+    std::fputs("usage: io_floor [--two LIST] SOURCE DESTINATION [PATTERN...]\n", stderr);
     return 2;
   }
-  int source = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (source < 0) return failed("open", argv[1]);
-  int destination = open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (destination < 0) return failed("open", argv[2]);
-  uint64_t nextAside = 0;
-  for (int i = 3; i < (argc > 3 ? argc : 4); ++i) {
-    if (int status = convertAll(argv[1], source, destination, argc > 3 ? argv[i] : "*", nextAside)) return status;
+  run.sourcePath = argv[first];
+  run.source = open(argv[first], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (run.source < 0) return failed("open", argv[first]);
+  run.destination = open(argv[first + 1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (run.destination < 0) return failed("open", argv[first + 1]);
+  if (flock(run.destination, LOCK_EX) != 0) return failed("lock", argv[first + 1]);
+  int patterns = argc - first - 2;
+  for (int i = 0; i < std::max(patterns, 1); ++i) {
+    if (int status = convertAll(run, patterns > 0 ? argv[first + 2 + i] : "*")) return status;
   }
   return 0;
 }

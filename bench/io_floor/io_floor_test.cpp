@@ -1,12 +1,18 @@
 // io_floor does all the work it stands for, so the floor is not set too low:
 // every print file with the archive bit read whole and deleted, its case
-// file written and synced, each earlier one moved aside to the next free
-// name, nothing replaced; an empty file deleted; one without the bit kept.
+// file written under a temporary name, synced and renamed into place, each
+// earlier one moved aside to the next free name, nothing replaced and no
+// temporary left; a second case file for a print file listed as holding two
+// illustrations; an empty file deleted; one without the bit kept; and the
+// destination locked for the run, as a converter locks it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -23,14 +29,27 @@ TEST(IoFloor, ConvertsEveryNewPrintFileWithoutParsingAndReplacesNothing) {
   if (setxattr(dir.file("in/WPUL0003").c_str(), "user.DOSATTRIB", "0x0", 4, 0) != 0)
     GTEST_SKIP() << "no user extended attributes here to clear an archive bit";
   dir.write("out/C_AUTO_C.ADV", "earlier case");
+  dir.write("two", "WPUL0002\n");
 
-  RunResult r = run(QVX_IO_FLOOR, {dir.file("in"), dir.file("out"), "WPUL*", "wpsp*"});
+  // Held by "another run": io_floor must wait for it before it writes.
+  int held = open(dir.file("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  Background floor(QVX_IO_FLOOR, {"--two", dir.file("two"), dir.file("in"), dir.file("out"), "WPUL*", "wpsp*"});
+  ::usleep(200000);
+  EXPECT_TRUE(floor.running());
+  EXPECT_EQ(dir.list("out"), std::vector<std::string>{"C_AUTO_C.ADV"});
+  close(held);
+  RunResult r = floor.wait();
   ASSERT_EQ(r.exitCode, 0) << r.err;
+
   EXPECT_EQ(dir.list("in"), (std::vector<std::string>{"OTHER", "WPUL0003"}));
   std::vector<std::string> out = dir.list("out");
-  ASSERT_EQ(out.size(), 4u);  // three written, and the earlier one moved aside
-  EXPECT_EQ(out.back(), "C_AUTO_C.ADV");
+  // Three .ADV written (two moved aside, with the earlier one), one .SPD.
+  ASSERT_EQ(out.size(), 5u) << testing::PrintToString(out);
+  EXPECT_EQ(out[3], "C_AUTO_C.ADV");
+  EXPECT_EQ(out[4], "C_AUTO_C.SPD");
   EXPECT_EQ(dir.read("out/C_AUTO_C.ADV").size(), 2360u);
+  EXPECT_EQ(dir.read("out/C_AUTO_C.SPD").size(), 2360u);
   // The names taken count on from the first: consecutive hexadecimal numbers.
   unsigned long first = std::stoul(out[0], nullptr, 16);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(out[i], (std::ostringstream() << std::hex << first + i << ".ADV").str());

@@ -2,7 +2,6 @@
 // forms; see case_file.h.
 #include "converters/core/case_file.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -21,11 +20,14 @@ namespace {
 // The directory part of a path: up to and including its last separator.
 // Without a separator, a drive prefix ("A:WPUL0001") is the directory part:
 // the file lies in that drive's current directory, and so does its case file.
-std::string directoryPart(const std::string& base) {
-  long sep = dos::lastSeparator(base.c_str());
-  if (sep >= 0) return base.substr(0, static_cast<size_t>(sep) + 1);
-  if (base.size() >= 2 && std::isalpha(static_cast<unsigned char>(base[0])) && base[1] == ':') return base.substr(0, 2);
-  return "";
+std::string directoryPart(const std::string& base) { return base.substr(0, dos::directoryPartLength(base.c_str())); }
+
+// The package's time for names of moved case files. Its date offset
+// changes only when a program sets the date, which a converter never does:
+// it is read once a run.
+uint64_t packageTimeNow(ConverterRun& run) {
+  if (!run.dateOffset) run.dateOffset = dos::packageDateOffset();
+  return static_cast<uint64_t>(dos::clock().hostTime() + *run.dateOffset);
 }
 
 // Renames the earlier case file to the current time in hexadecimal, counting
@@ -36,7 +38,7 @@ std::string directoryPart(const std::string& base) {
 // it got to: every name from the time up to there was taken by this run.
 // False (errno set) when the file could not be moved for another reason.
 bool moveAside(ConverterRun& run, const std::string& path, const std::string& dir, const char* extension) {
-  uint64_t count = static_cast<uint64_t>(dos::packageTime());
+  uint64_t count = packageTimeNow(run);
   if (count < run.nextAsideCount) count = run.nextAsideCount;
   dos::DirectoryNames names(dir.c_str());
   for (;; ++count) {
@@ -110,6 +112,9 @@ std::string caseDirectory(const ConverterRun& run, const char* sourcePath, const
 bool claimCaseDirectory(ConverterRun& run, const char* sourcePath, const char* foundName) {
   std::string dir = caseDirectory(run, sourcePath, foundName);
   bool waited = false;
+  // Held first, so that the lock is on the directory that every case file
+  // of the run goes to, whatever takes its name meanwhile.
+  run.caseDirectoryHeld.hold(dir.c_str());
   if (run.caseDirectoryLock.tryTake(dir.c_str()) == dos::DirectoryLock::Result::busy) {
     std::fprintf(run.out, "Waiting for another converter writing to %s\n", dir.empty() ? "." : dir.c_str());
     std::fflush(run.out);

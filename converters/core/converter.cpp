@@ -88,6 +88,10 @@ class Driver {
   int scan(const std::string& source) {
     std::string prefix = searchPrefix(source);
     shownPrefix_ = shownPrefix(prefix);
+    // Every print file comes from the directory found now, even if another
+    // takes its name meanwhile: what is read, deleted and marked is what
+    // the search listed. Where it cannot be held, paths resolve each time.
+    run_.sourceDirectory.hold(prefix.c_str());
     for (const char* const* pattern = settings_.patterns; *pattern != nullptr; ++pattern) {
       std::string searchPath = prefix + *pattern;
       dos::DirectorySearch search;

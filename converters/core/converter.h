@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "converters/core/case_record.h"
 #include "converters/core/report_reading.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 
 namespace qvx::core {
@@ -43,7 +45,12 @@ struct ConverterRun {
   std::string caseFilePath;     // what caseFileName returned last
   int asideError = 0;           // why the earlier case file there could not be moved aside
   uint64_t nextAsideCount = 0;  // where moving aside goes on counting
-  dos::DirectoryLock caseDirectoryLock;  // held from the first print file to the end
+  std::optional<int64_t> dateOffset;  // the package's date offset, read at the first move aside
+  // The run works in the directories it found: the source from the start,
+  // the case directory (locked) from the first print file to the end.
+  dos::HeldDirectory sourceDirectory;
+  dos::HeldDirectory caseDirectoryHeld;
+  dos::DirectoryLock caseDirectoryLock;
 };
 
 // Parser result codes.

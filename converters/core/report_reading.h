@@ -35,6 +35,25 @@ int readReportLine(char (&buffer)[N], PrintFile& file) {
   return readReportLine(buffer, N, file);
 }
 
+// A set of bytes, for loops that test every character of a text against a
+// few ("is it a separator?") without searching the set each time.
+class ByteSet {
+ public:
+  constexpr explicit ByteSet(const char* members) {
+    for (const char* p = members; *p != '\0'; ++p) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      bits_[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+  }
+  constexpr bool has(char c) const {
+    unsigned char u = static_cast<unsigned char>(c);
+    return ((bits_[u >> 6] >> (u & 63)) & 1) != 0;
+  }
+
+ private:
+  uint64_t bits_[4] = {};
+};
+
 // 1 when the text holds no byte from 33 to 127 before a line feed or the end.
 int isBlankLine(const char* text);
 // Removes bytes 1..32 and 128..255 from the end, then bytes 1..32 from the start.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "converters/core/formatted_scan.h"
+#include "converters/core/report_reading.h"
 
 namespace qvx::zeph {
 namespace {
@@ -14,10 +15,10 @@ using core::CaseHeader;
 
 // Fields are separated by blanks; a tab is part of a field. The line reader
 // keeps a lone carriage return, and it ends a field as well.
-constexpr const char* kFieldSeparators = " \r\n";
+constexpr core::ByteSet kFieldSeparators(" \r\n");
 // The face amount is the field after the class, with "$" as a further
 // separator: "Nonsmoker $250,000 Initial Face Amount".
-constexpr const char* kAmountSeparators = " $\r\n";
+constexpr core::ByteSet kAmountSeparators(" $\r\n");
 // Punctuation that report amounts carry ("$12,345*", "12,345#").
 constexpr const char* kAmountPunctuation = ",#*$";
 
@@ -25,11 +26,11 @@ constexpr int kLineFields = 2 + kZephFieldCount;  // year (or "LE"), age, fields
 
 // Takes the next field of `cursor` as strtok does: skips separators, ends the
 // field with a terminator in place, and leaves the cursor behind it.
-char* nextField(char*& cursor, const char* separators) {
-  while (*cursor != '\0' && std::strchr(separators, *cursor) != nullptr) ++cursor;
+char* nextField(char*& cursor, const core::ByteSet& separators) {
+  while (*cursor != '\0' && separators.has(*cursor)) ++cursor;
   if (*cursor == '\0') return nullptr;
   char* start = cursor;
-  while (*cursor != '\0' && std::strchr(separators, *cursor) == nullptr) ++cursor;
+  while (*cursor != '\0' && !separators.has(*cursor)) ++cursor;
   if (*cursor != '\0') *cursor++ = '\0';
   return start;
 }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
+#include <string>
 #include <sys/ioctl.h>
-#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -23,13 +23,8 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 constexpr const char* kStamp = "user.QVXSTAMP";
 constexpr uint8_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
-bool onFat(const std::string& hostPath) {
-  struct statfs fs;
-  return statfs(hostPath.c_str(), &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
-}
-
-bool fatAttributes(const std::string& hostPath, uint32_t& attr) {
-  int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+bool fatAttributes(const HostEntry& at, uint32_t& attr) {
+  int fd = openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attr) == 0;
   close(fd);
@@ -67,66 +62,10 @@ bool stampMatches(const std::string& hostPath, const struct stat& st, bool& hasS
   return stampText(st) == value;
 }
 
-}  // namespace
-
-uint8_t hostAttributes(const std::string& hostPath, const char* name, const struct stat& st) {
-  uint8_t attr = 0;
-  if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
-  if ((st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
-  if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) attr |= kAttrHidden;
-  if (S_ISDIR(st.st_mode)) return attr;
-
-  if (onFat(hostPath)) {
-    uint32_t fat = 0;
-    if (fatAttributes(hostPath, fat)) return static_cast<uint8_t>(attr | (fat & kStoredBits));
-    return static_cast<uint8_t>(attr | kAttrArchive);
-  }
-  uint8_t stored = 0;
-  if (!storedAttributes(hostPath, stored)) return static_cast<uint8_t>(attr | kAttrArchive);
-  attr |= static_cast<uint8_t>(stored & kStoredBits);
-  bool hasStamp = false;
-  if (!(stored & kAttrArchive) && !stampMatches(hostPath, st, hasStamp) && hasStamp) attr |= kAttrArchive;
-  return attr;
-}
-
-bool getAttributes(const char* dosPath, uint8_t& attributes) {
-  std::string host;
-  if (!resolvePath(dosPath, host)) return false;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return false;
-  size_t slash = host.rfind('/');
-  attributes = hostAttributes(host, host.c_str() + slash + 1, st);
-  return true;
-}
-
-bool setAttributes(const char* dosPath, uint8_t attributes) {
-  std::string host;
-  if (!resolvePath(dosPath, host)) return false;
-  if (faultNow(FaultOp::setAttributes)) return false;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return false;
-
-  bool readOnly = (attributes & kAttrReadOnly) != 0;
-  bool wasReadOnly = (st.st_mode & S_IWUSR) == 0;
-  if (readOnly != wasReadOnly) {
-    mode_t mode = readOnly ? (st.st_mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH}) : (st.st_mode | S_IWUSR);
-    if (chmod(host.c_str(), mode & 07777) != 0) return false;
-  }
-  if (S_ISDIR(st.st_mode)) return true;
-
-  if (onFat(host)) {
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    uint32_t fat = 0;
-    bool ok = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0;
-    fat = (fat & ~uint32_t{kStoredBits | kAttrReadOnly}) | (attributes & (kStoredBits | kAttrReadOnly));
-    ok = ok && ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &fat) == 0;
-    int error = errno;
-    close(fd);
-    errno = error;
-    return ok;
-  }
-
+// user.DOSATTRIB and, when the archive bit is cleared, the stamp of the
+// file as it is now.
+bool storeAttributes(const HostEntry& at, uint8_t attributes) {
+  std::string host = at.pathForCalls();
   char text[8];
   std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(attributes & (kStoredBits | kAttrReadOnly)));
   if (setxattr(host.c_str(), kDosAttrib, text, std::strlen(text) + 1, 0) != 0) {
@@ -138,10 +77,94 @@ bool setAttributes(const char* dosPath, uint8_t attributes) {
     removexattr(host.c_str(), kStamp);
     return true;
   }
-  if (stat(host.c_str(), &st) != 0) return false;
+  struct stat st;
+  if (fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0) return false;
   std::string stamp = stampText(st);
   if (setxattr(host.c_str(), kStamp, stamp.c_str(), stamp.size(), 0) != 0) return errno == ENOTSUP;
   return true;
+}
+
+}  // namespace
+
+uint8_t hostAttributes(const HostEntry& at, const struct stat& st) {
+  uint8_t attr = 0;
+  if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
+  if ((st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
+  std::string name = at.baseName();
+  if (name[0] == '.' && name != "." && name != "..") attr |= kAttrHidden;
+  if (S_ISDIR(st.st_mode)) return attr;
+
+  if (onFatFileSystem(at, st)) {
+    uint32_t fat = 0;
+    if (fatAttributes(at, fat)) return static_cast<uint8_t>(attr | (fat & kStoredBits));
+    return static_cast<uint8_t>(attr | kAttrArchive);
+  }
+  std::string hostPath = at.pathForCalls();
+  uint8_t stored = 0;
+  if (!storedAttributes(hostPath, stored)) return static_cast<uint8_t>(attr | kAttrArchive);
+  attr |= static_cast<uint8_t>(stored & kStoredBits);
+  bool hasStamp = false;
+  if (!(stored & kAttrArchive) && !stampMatches(hostPath, st, hasStamp) && hasStamp) attr |= kAttrArchive;
+  return attr;
+}
+
+bool getAttributes(const char* dosPath, uint8_t& attributes) {
+  HostEntry at;
+  struct stat st;
+  if (!locate(dosPath, at, Lookup::asGiven)) return false;
+  if (fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0 &&
+      !(retryCaseBlind(at) && fstatat(at.dirFd(), at.name.c_str(), &st, 0) == 0))
+    return false;
+  attributes = hostAttributes(at, st);
+  return true;
+}
+
+bool setAttributes(const char* dosPath, uint8_t attributes) {
+  HostEntry at;
+  if (!locate(dosPath, at, Lookup::asGiven)) return false;
+  if (faultNow(FaultOp::setAttributes)) return false;
+  struct stat st;
+  if (fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0 &&
+      !(retryCaseBlind(at) && fstatat(at.dirFd(), at.name.c_str(), &st, 0) == 0))
+    return false;
+  auto changeMode = [&](mode_t m) { return fchmodat(at.dirFd(), at.name.c_str(), m, 0) == 0; };
+
+  bool readOnly = (attributes & kAttrReadOnly) != 0;
+  bool wasReadOnly = (st.st_mode & S_IWUSR) == 0;
+  mode_t mode = st.st_mode & 07777;
+  if (readOnly != wasReadOnly) mode = readOnly ? (mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH}) : (mode | S_IWUSR);
+  auto setMode = [&](mode_t m) { return (st.st_mode & 07777) == m || changeMode(m); };
+  if (S_ISDIR(st.st_mode)) return setMode(mode);
+
+  if (onFatFileSystem(at, st)) {
+    if (!setMode(mode)) return false;
+    int fd = openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint32_t fat = 0;
+    bool ok = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0;
+    fat = (fat & ~uint32_t{kStoredBits | kAttrReadOnly}) | (attributes & (kStoredBits | kAttrReadOnly));
+    ok = ok && ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &fat) == 0;
+    int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+  }
+
+  // The host lets only a user who may write the file change its user
+  // extended attributes (root aside), so they are written while it is
+  // writable: a file being made writable is made so first, one being made
+  // read-only only last, and one that stays read-only is made writable for
+  // the moment when the host refuses otherwise.
+  if (wasReadOnly && !readOnly && !setMode(mode)) return false;
+  bool ok = storeAttributes(at, attributes);
+  if (!ok && errno == EACCES && wasReadOnly && readOnly && changeMode(mode | S_IWUSR)) {
+    ok = storeAttributes(at, attributes);
+    int error = errno;
+    if (!changeMode(mode) && ok) return false;
+    errno = error;
+  }
+  if (!ok) return false;
+  return wasReadOnly || !readOnly || setMode(mode);
 }
 
 }  // namespace qvx::dos

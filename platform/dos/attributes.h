@@ -19,6 +19,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/dos/host_entry.h"
+
 namespace qvx::dos {
 
 enum : uint8_t {
@@ -34,7 +36,8 @@ bool getAttributes(const char* dosPath, uint8_t& attributes);
 // Sets read-only, hidden, system and archive; the directory bit is ignored.
 bool setAttributes(const char* dosPath, uint8_t attributes);
 
-// The attributes of a host entry whose status is already known.
-uint8_t hostAttributes(const std::string& hostPath, const char* name, const struct stat& st);
+// The attributes of a host entry whose status (through a link) is already
+// known.
+uint8_t hostAttributes(const HostEntry& at, const struct stat& st);
 
 }  // namespace qvx::dos

@@ -2,9 +2,14 @@
 // attributes that come from the host.
 #include "platform/dos/attributes.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "platform/dos/drives.h"
 #include "tests/support/test_support.h"
@@ -76,6 +81,69 @@ TEST_F(AttributesTest, DotNamesAreHiddenAndDirectoriesAreDirectories) {
   EXPECT_EQ(a, kAttrDirectory);
   EXPECT_FALSE(getAttributes(dir.file("missing").c_str(), a));
   EXPECT_EQ(errno, ENOENT);
+}
+
+// Only a user who may write a file can change its user extended attributes
+// (root may write anything): the bits of a read-only file must change all
+// the same, as on DOS. As root the steps run in a child that has become
+// "nobody".
+TEST_F(AttributesTest, TheBitsOfAReadOnlyFileChangeForAUserWhoIsNotRoot) {
+  struct Step {
+    const char* what;
+    uint8_t set;
+    mode_t mode;  // the owner's write bit afterwards
+  } steps[] = {
+      {"made read-only, archive cleared", kAttrReadOnly, 0},
+      {"stays read-only, archive set", kAttrReadOnly | kAttrArchive, 0},
+      {"stays read-only, archive cleared", kAttrReadOnly, 0},
+      {"made writable, archive stays clear", 0, S_IWUSR},
+      {"archive set", kAttrArchive, S_IWUSR},
+  };
+  auto runSteps = [&](std::vector<int>& seen) {
+    for (const Step& s : steps) {
+      uint8_t a = 0xFF;
+      struct stat st {};
+      seen.push_back(setAttributes(path.c_str(), s.set) ? 1 : 0);
+      seen.push_back(getAttributes(path.c_str(), a) ? a : -1);
+      seen.push_back(stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & S_IWUSR) : -1);
+    }
+  };
+  std::vector<int> seen;
+  if (geteuid() != 0) {
+    runSteps(seen);
+  } else {
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeEnds[0]);
+      if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+          setresuid(kNobody, kNobody, kNobody) != 0)
+        _exit(2);
+      std::vector<int> out;
+      runSteps(out);
+      ssize_t n = write(pipeEnds[1], out.data(), out.size() * sizeof(int));
+      _exit(n == static_cast<ssize_t>(out.size() * sizeof(int)) ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    seen.resize(std::size(steps) * 3);
+    ssize_t n = read(pipeEnds[0], seen.data(), seen.size() * sizeof(int));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become the user nobody here";
+    ASSERT_EQ(n, static_cast<ssize_t>(seen.size() * sizeof(int)));
+  }
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].what);
+    EXPECT_EQ(seen[3 * i], 1);
+    EXPECT_EQ(seen[3 * i + 1], steps[i].set);
+    EXPECT_EQ(seen[3 * i + 2], static_cast<int>(steps[i].mode));
+  }
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ void FakeClock::sleepMs(int64_t ms) {
 
 int64_t packageTime() { return clock().hostTime() + readOffset(); }
 
+int64_t packageDateOffset() { return readOffset(); }
+
 DateTime packageDateTime() {
   time_t t = static_cast<time_t>(packageTime());
   struct tm tm;

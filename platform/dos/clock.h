@@ -41,7 +41,12 @@ class FakeClock : public Clock {
 };
 
 // The package's date and time in seconds since 1970 (host time + offset).
+// Reads the offset at every call.
 int64_t packageTime();
+
+// The offset that setting the date keeps, as its file holds it now, for a
+// program that reads the time often: only setPackageDate changes it.
+int64_t packageDateOffset();
 
 struct DateTime {
   int year, month, day;  // month 1..12

@@ -7,13 +7,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <strings.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/dos/name_index.h"
 #include "platform/dos/path_text.h"
 
 namespace qvx::dos {
@@ -69,96 +68,18 @@ std::string joinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// The names of the directories that paths were matched in, folded to lower
-// case. Programs name the same directories over and over in capitals, and
-// every file they create is a name that does not exist yet: without the index
-// each such lookup read the whole directory, which made a run over a thousand
-// files in one directory quadratic. An index is used only while the
-// directory's inode and modification time are what they were when it was
-// read; this process's own creates, renames and deletes update it in place
-// (see noteCreated and noteRemoved).
-struct DirIndex {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  struct timespec mtime {};
-  // Folded name -> its spellings in the directory, sorted: a case-blind match
-  // takes the first.
-  std::unordered_map<std::string, std::vector<std::string>> names;
-};
-
-std::unordered_map<std::string, DirIndex>& indexes() {
-  static std::unordered_map<std::string, DirIndex> all;
-  return all;
-}
-
-std::string fold(const std::string& name) {
-  std::string f = name;
-  for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return f;
-}
-
-bool sameStamp(const struct stat& st, const DirIndex& ix) {
-  return st.st_dev == ix.dev && st.st_ino == ix.ino && st.st_mtim.tv_sec == ix.mtime.tv_sec &&
-         st.st_mtim.tv_nsec == ix.mtime.tv_nsec;
-}
-
-void addName(DirIndex& ix, const std::string& name) {
-  std::vector<std::string>& spellings = ix.names[fold(name)];
-  auto at = std::lower_bound(spellings.begin(), spellings.end(), name);
-  if (at == spellings.end() || *at != name) spellings.insert(at, name);
-}
-
-DirIndex* indexFor(const std::string& dir) {
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  auto& all = indexes();
-  auto it = all.find(dir);
-  if (it != all.end() && sameStamp(st, it->second)) return &it->second;
-  if (all.size() >= 64) all.clear();
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return nullptr;
-  DirIndex& ix = all[dir];
-  ix = DirIndex{};
-  ix.dev = st.st_dev;
-  ix.ino = st.st_ino;
-  ix.mtime = st.st_mtim;
-  while (struct dirent* e = readdir(d)) addName(ix, e->d_name);
-  closedir(d);
-  return &ix;
-}
-
 // The stored spelling of `name` in host directory `dir`: exact first, then the
-// case-blind match that sorts first (so the choice does not depend on readdir).
-bool matchComponent(const std::string& dir, const std::string& name, std::string& stored) {
+// case-blind match. The status of an exact match is kept in `final` when
+// given.
+bool matchComponent(const std::string& dir, const std::string& name, std::string& stored, HostEntry* final = nullptr) {
+  std::string path = joinHost(dir, name);
   struct stat st;
-  if (lstat(joinHost(dir, name).c_str(), &st) == 0) {
+  if (lstat(path.c_str(), &st) == 0) {
     stored = name;
+    if (final != nullptr) final->statusIs(st);
     return true;
   }
-  DirIndex* ix = indexFor(dir);
-  if (ix == nullptr) return false;
-  auto hit = ix->names.find(fold(name));
-  if (hit == ix->names.end()) return false;
-  stored = hit->second.front();
-  return true;
-}
-
-// After a change of our own: the index follows it and takes the directory's
-// new time, so the change does not cost a fresh read.
-DirIndex* indexAfterChange(const std::string& hostPath, std::string& name) {
-  size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return nullptr;
-  std::string dir = slash == 0 ? "/" : hostPath.substr(0, slash);
-  name = hostPath.substr(slash + 1);
-  auto it = indexes().find(dir);
-  if (it == indexes().end()) return nullptr;
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0) {
-    indexes().erase(it);
-    return nullptr;
-  }
-  it->second.mtime = st.st_mtim;
-  return &it->second;
+  return caseBlindMatch(HostEntry(nullptr, dir), name, stored);
 }
 
 // Splits a DOS path into its drive and absolute components ("." and ".."
@@ -194,20 +115,30 @@ bool dosComponents(DriveState& s, const char* dosPath, int& drive, Components& c
 }
 
 // Maps components onto the host, replacing each with its stored spelling
-// while the directories exist.
-std::string hostFromComponents(DriveState& s, int drive, Components& comps) {
+// while the directories exist. With `final`, that entry learns what is known
+// of the last component (nothing there, or its status).
+std::string hostFromComponents(DriveState& s, int drive, Components& comps, HostEntry* final = nullptr) {
   std::string host = s.root[drive];
   bool exists = true;
-  for (std::string& c : comps) {
+  for (size_t i = 0; i < comps.size(); ++i) {
+    std::string& c = comps[i];
     std::string stored;
-    if (exists && matchComponent(host, c, stored)) {
+    bool last = i + 1 == comps.size();
+    if (exists && matchComponent(host, c, stored, last ? final : nullptr)) {
       c = stored;
     } else {
       exists = false;
     }
     host = joinHost(host, c);
   }
+  if (final != nullptr && !exists) final->statusIsMissing();
   return host;
+}
+
+// The held directories, looked up by the text they were held by.
+std::vector<const HeldDirectory*>& holds() {
+  static std::vector<const HeldDirectory*> all;
+  return all;
 }
 
 }  // namespace
@@ -328,22 +259,6 @@ bool changeDirectory(const char* dosPath) {
   return true;
 }
 
-void noteCreated(const std::string& hostPath) {
-  std::string name;
-  if (DirIndex* ix = indexAfterChange(hostPath, name)) addName(*ix, name);
-}
-
-void noteRemoved(const std::string& hostPath) {
-  std::string name;
-  DirIndex* ix = indexAfterChange(hostPath, name);
-  if (ix == nullptr) return;
-  auto it = ix->names.find(fold(name));
-  if (it == ix->names.end()) return;
-  std::vector<std::string>& spellings = it->second;
-  spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
-  if (spellings.empty()) ix->names.erase(it);
-}
-
 bool resolvePath(const char* dosPath, std::string& hostPath) {
   DriveState& s = state();
   int drive;
@@ -351,24 +266,6 @@ bool resolvePath(const char* dosPath, std::string& hostPath) {
   if (!dosComponents(s, dosPath, drive, comps)) return false;
   hostPath = hostFromComponents(s, drive, comps);
   return true;
-}
-
-DirectoryNames::DirectoryNames(const char* dosDirectory) { resolved_ = resolvePath(dosDirectory, host_); }
-
-bool DirectoryNames::contains(const std::string& name) {
-  if (!resolved_) return false;
-  // The directory's time is checked at the first lookup only: thousands of
-  // lookups then cost no host call. Our own changes keep the index right; a
-  // name another program makes meanwhile is what the caller's rename, which
-  // never replaces, finds.
-  DirIndex* ix = nullptr;
-  if (checked_) {
-    auto it = indexes().find(host_);
-    if (it != indexes().end()) ix = &it->second;
-  }
-  if (ix == nullptr) ix = indexFor(host_);
-  checked_ = true;
-  return ix != nullptr && ix->names.count(fold(name)) != 0;
 }
 
 std::string hostSpelling(const char* dosPath) {
@@ -381,6 +278,88 @@ std::string hostSpelling(const char* dosPath) {
   if (here == "/") return host.substr(1);
   if (host.compare(0, here.size(), here) == 0 && host[here.size()] == '/') return host.substr(here.size() + 1);
   return host;
+}
+
+bool HeldDirectory::hold(const char* dosDirectory) {
+  release();
+  size_t length = std::strlen(dosDirectory);
+  if (directoryPartLength(dosDirectory) != length) {
+    errno = EINVAL;
+    return false;
+  }
+  HostEntry at;
+  if (!locateDirectory(dosDirectory, at)) return false;
+  dir_ = OpenDirectory::open(at);
+  if (dir_ == nullptr) return false;
+  text_ = dosDirectory;
+  holds().push_back(this);
+  return true;
+}
+
+void HeldDirectory::release() {
+  if (dir_ == nullptr) return;
+  auto& all = holds();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  dir_.reset();
+  text_.clear();
+}
+
+bool locate(const char* dosPath, HostEntry& at, Lookup lookup) {
+  at = HostEntry{};
+  size_t length = directoryPartLength(dosPath);
+  std::string name(dosPath + length);
+  if (!name.empty() && name != "." && name != "..") {
+    for (const HeldDirectory* h : holds()) {
+      if (h->text_.size() != length || h->text_.compare(0, length, dosPath, length) != 0) continue;
+      at.in = h->dir_;
+      if (lookup == Lookup::asGiven) {
+        at.name = name;
+        return true;
+      }
+      struct stat st;
+      if (fstatat(at.in->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        at.name = name;
+        at.statusIs(st);
+      } else if (caseBlindMatch(at.directory(), name, at.name)) {
+      } else {
+        at.name = name;
+        at.statusIsMissing();
+      }
+      return true;
+    }
+  }
+  DriveState& s = state();
+  int drive;
+  Components comps;
+  if (!dosComponents(s, dosPath, drive, comps)) return false;
+  at.name = hostFromComponents(s, drive, comps, comps.empty() ? nullptr : &at);
+  return true;
+}
+
+bool retryCaseBlind(HostEntry& at) {
+  int error = errno;
+  std::string stored;
+  // Only a held directory's entries are taken as given; a name that is
+  // there as given (a link to nothing, say) is the match and stays.
+  bool retry = error == ENOENT && at.in && at.status() == nullptr &&
+               caseBlindMatch(at.directory(), at.name, stored) && stored != at.name;
+  if (!retry) {
+    errno = error;
+    return false;
+  }
+  at = HostEntry(at.in, stored);
+  return true;
+}
+
+bool locateDirectory(const char* dosDirectory, HostEntry& at) {
+  for (const HeldDirectory* h : holds()) {
+    if (h->text_ == dosDirectory) {
+      at = HostEntry(h->dir_, ".");
+      return true;
+    }
+  }
+  at = HostEntry{};
+  return resolvePath(dosDirectory, at.name);
 }
 
 int driveOfPath(const char* dosPath) {

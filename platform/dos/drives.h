@@ -15,7 +15,11 @@
 // Failures return false with errno set to the C library's error number.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/dos/host_entry.h"
 
 namespace qvx::dos {
 
@@ -51,26 +55,75 @@ bool resolvePath(const char* dosPath, std::string& hostPath);
 // A relative path that lies below the current directory stays relative.
 std::string hostSpelling(const char* dosPath);
 
-// The file services tell the resolver about names they create and remove on
-// the host, so its directory index stays right without reading again.
-void noteCreated(const std::string& hostPath);
-void noteRemoved(const std::string& hostPath);
+enum class Lookup;
+
+// A directory held open for a run of work in it. While it is held, a DOS
+// path whose directory part (directoryPartLength, path_text.h) is the very
+// text it was held by names an entry of that directory as it was when
+// opened: the file services reach the entry through the held descriptor, so
+// the directory's path is not resolved again for every file, and a
+// directory renamed, removed or replaced (by a link, say) under that path
+// meanwhile cannot send a file anywhere else. The text is "" (the current
+// directory), "X:" (a drive's current directory) or a path that ends in a
+// separator. A hold does not follow a change of the current directory;
+// programs that hold directories do not change it.
+class HeldDirectory {
+ public:
+  HeldDirectory() = default;
+  HeldDirectory(const HeldDirectory&) = delete;
+  HeldDirectory& operator=(const HeldDirectory&) = delete;
+  ~HeldDirectory() { release(); }
+
+  // False (errno set) when the text does not name a directory that can be
+  // opened (EINVAL for text of another form); paths then resolve as usual.
+  bool hold(const char* dosDirectory);
+  bool held() const { return dir_ != nullptr; }
+  void release();
+
+ private:
+  friend bool locate(const char*, HostEntry&, Lookup);
+  friend bool locateDirectory(const char*, HostEntry&);
+  std::string text_;
+  std::shared_ptr<const OpenDirectory> dir_;
+};
+
+// For the file services of this folder: where a DOS path lies for the host
+// calls, as its entry in a held directory or as its resolved host path (see
+// resolvePath; fails with ENOENT only for an unmounted drive). In a held
+// directory the name is matched as everywhere: exactly first, then without
+// regard to letter case, and a new name keeps its case. A service on an
+// entry that must exist may instead take the name as given (asGiven): its
+// own host call is then the exact match, and after that finds nothing,
+// retryCaseBlind gives the spelling of a case-blind match to call again.
+enum class Lookup { matched, asGiven };
+bool locate(const char* dosPath, HostEntry& at, Lookup lookup = Lookup::matched);
+// After a call on an entry located asGiven failed: true, with the entry
+// respelled, when nothing is there under the name as given (ENOENT) but a
+// case-blind match is; otherwise false with errno as it was.
+bool retryCaseBlind(HostEntry& at);
+// The same for a directory given as programs put it before a file name (""
+// the current directory, "X:", or a path that may end in a separator): a
+// held directory itself ("." in it), or the host path.
+bool locateDirectory(const char* dosDirectory, HostEntry& at);
 
 // The names in one directory as paths are matched there (letter case
 // aside), from the resolver's index of it: for trying many names with one
 // host call in all, not one each. The index is checked against the directory
 // at the first lookup; a name that another program makes after that may be
 // missed, so a caller must still let the host have the last word (a rename
-// that never replaces). A directory that cannot be read holds no names.
+// that never replaces). The index keeps hashes, not names: it may, rarely,
+// hold a name that is free, never the reverse. A directory that cannot be
+// read holds no names.
 class DirectoryNames {
  public:
   explicit DirectoryNames(const char* dosDirectory);
   bool contains(const std::string& name);
 
  private:
-  std::string host_;
-  bool resolved_ = false;
+  HostEntry dir_;
+  bool located_ = false;
   bool checked_ = false;
+  uint64_t device_ = 0, inode_ = 0;
 };
 
 // The drive named by a path ("X:" prefix), or the current drive.

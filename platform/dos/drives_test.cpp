@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos/attributes.h"
 #include "platform/dos/files.h"
+#include "platform/dos/find.h"
 
 #include "tests/support/test_support.h"
 
@@ -126,6 +128,64 @@ TEST_F(DrivesTest, NamesMadeOrRemovedSinceALookupAreSeen) {
   ASSERT_TRUE(w.place());
   ASSERT_TRUE(resolvePath("C:\\WORK\\MADE.ADV", host));
   EXPECT_EQ(host, tree.file("c/Work/Made.adv"));
+}
+
+// A held directory stays the one that was opened. Paths into it by the text
+// it was held by reach its entries (exactly first, then case-blind, a new
+// name in its own case), even once it has been renamed and a link to
+// another directory has taken its name: nothing lands there. Once it is
+// gone, nothing can be made in its name either.
+TEST_F(DrivesTest, AHeldDirectoryStaysTheOneThatWasOpened) {
+  tree.mkdir("c/Cases");
+  tree.mkdir("outside");
+  tree.write("c/Cases/Old.ADV", "earlier case");
+  tree.write("c/Cases/WPUL0001", "print file");
+  std::string held = tree.file("c/CASES") + "/";  // matched case-blind when held
+  HeldDirectory hold;
+  EXPECT_FALSE(hold.hold(tree.file("c/Cases").c_str()));
+  EXPECT_EQ(errno, EINVAL) << "a directory is held by the text that comes before its file names";
+  ASSERT_TRUE(hold.hold(held.c_str()));
+
+  ASSERT_EQ(::rename(tree.file("c/Cases").c_str(), tree.file("c/Moved").c_str()), 0);
+  ASSERT_EQ(::symlink(tree.file("outside").c_str(), tree.file("c/Cases").c_str()), 0);
+
+  auto at = [&](const char* name) { return held + name; };
+  EXPECT_TRUE(pathExists(at("OLD.ADV").c_str()));
+  EXPECT_TRUE(renameFile(at("old.adv").c_str(), at("6b2c0000.ADV").c_str()));
+  DosWriter w;
+  ASSERT_TRUE(w.create(at("C_AUTO_C.ADV").c_str()));
+  ASSERT_TRUE(w.write("new", 3));
+  ASSERT_TRUE(w.release());
+  ASSERT_TRUE(w.place());
+  DosFile f;
+  ASSERT_TRUE(f.open(at("wpul0001").c_str(), true));
+  EXPECT_EQ(f.getByte(), 'p');
+  f.close();
+  ASSERT_TRUE(setAttributes(at("WPUL0001").c_str(), 0));
+  uint8_t attributes = 0xFF;
+  ASSERT_TRUE(getAttributes(at("WPUL0001").c_str(), attributes));
+  EXPECT_EQ(attributes, 0);
+  DirectorySearch search;
+  FindData found;
+  ASSERT_TRUE(search.findFirst(at("*.*").c_str(), 0, found));
+  EXPECT_EQ(found.name, "6b2c0000.ADV");
+  ASSERT_TRUE(deleteFile(at("WPUL0001").c_str()));
+  EXPECT_EQ(tree.list("c/Moved"), (std::vector<std::string>{"6b2c0000.ADV", "C_AUTO_C.ADV"}));
+  EXPECT_EQ(tree.read("c/Moved/C_AUTO_C.ADV"), "new");
+  EXPECT_TRUE(tree.list("outside").empty());
+
+  // Gone: nothing is made in its name, here or there.
+  ASSERT_EQ(::unlink(tree.file("c/Moved/6b2c0000.ADV").c_str()), 0);
+  ASSERT_EQ(::unlink(tree.file("c/Moved/C_AUTO_C.ADV").c_str()), 0);
+  ASSERT_EQ(::rmdir(tree.file("c/Moved").c_str()), 0);
+  EXPECT_FALSE(w.create(at("C_AUTO_C.ADV").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(tree.list("outside").empty());
+
+  // Released, the text is a path like any other again.
+  hold.release();
+  tree.write("outside/There", "");
+  EXPECT_TRUE(pathExists(at("THERE").c_str()));
 }
 
 TEST_F(DrivesTest, DefaultMountIsTheHostRootOnC) {

@@ -1,12 +1,12 @@
 // File services; see files.h.
 #include "platform/dos/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -16,11 +16,10 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/faults.h"
+#include "platform/dos/name_index.h"
 
 namespace qvx::dos {
 namespace {
-
-constexpr int kCtrlZ = 0x1A;
 
 // A write past RLIMIT_FSIZE must fail with EFBIG like any other full disk,
 // not kill the program.
@@ -37,11 +36,8 @@ void ignoreFileSizeSignal() {
 // one file system and the search for print files never sees them).
 constexpr const char* kTemporaryMark = "~qvx";
 
-std::string temporaryFor(const std::string& hostPath) {
-  size_t slash = hostPath.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : hostPath.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-  return dir + "." + name + kTemporaryMark + std::to_string(getpid());
+HostEntry temporaryFor(const HostEntry& target) {
+  return target.sibling("." + target.baseName() + kTemporaryMark + std::to_string(getpid()));
 }
 
 bool isTemporaryName(const char* name) {
@@ -58,9 +54,10 @@ bool isTemporaryName(const char* name) {
   return true;
 }
 
-bool syncDirectoryOf(const std::string& hostPath) {
-  std::string dir = hostPath.substr(0, hostPath.rfind('/') + 1);
-  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool syncDirectoryOf(const HostEntry& entry) {
+  if (entry.in) return fsync(entry.in->fd()) == 0 || errno == EINVAL;
+  HostEntry dir = entry.directory();
+  int dfd = ::open(dir.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return true;  // nothing to sync through
   bool ok = fsync(dfd) == 0 || errno == EINVAL;
   int error = errno;
@@ -75,10 +72,11 @@ DosFile::~DosFile() { close(); }
 
 bool DosFile::open(const char* dosPath, bool textMode) {
   close();
-  std::string host;
-  if (!resolvePath(dosPath, host)) return false;
+  HostEntry at;
+  if (!locate(dosPath, at, Lookup::asGiven)) return false;
   if (faultNow(FaultOp::open)) return false;
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && retryCaseBlind(at)) fd = ::openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -122,6 +120,26 @@ bool DosFile::fill() {
   }
 }
 
+const unsigned char* DosFile::plainBytes(size_t& n) const {
+  n = 0;
+  if (pending_ >= 0 || pos_ >= len_) return nullptr;
+  // A line's worth at a time, so that looking ahead costs no more than the
+  // reading.
+  constexpr size_t kRun = 256;
+  const unsigned char* run = buffer_ + pos_;
+  size_t ahead = std::min(len_ - pos_, kRun);
+  if (!text_) {
+    n = ahead;
+    return run;
+  }
+  for (unsigned char stop : {static_cast<unsigned char>('\r'), kCtrlZ}) {
+    const void* at = std::memchr(run, stop, ahead);
+    if (at != nullptr) ahead = static_cast<size_t>(static_cast<const unsigned char*>(at) - run);
+  }
+  n = ahead;
+  return run;
+}
+
 int DosFile::rawByte() {
   if (pos_ >= len_ && !fill()) return -1;
   return buffer_[pos_++];
@@ -146,6 +164,7 @@ int DosFile::slowGetByte() {
   if (!text_) return c;
   if (c == kCtrlZ) {
     ctrlZ_ = atEnd_ = true;
+    pos_ = len_;  // nothing after it is read
     return -1;
   }
   if (c == '\r') {
@@ -163,9 +182,9 @@ DosWriter::~DosWriter() {
 }
 
 void DosWriter::discard() {
-  if (tempPath_.empty()) return;
-  if (::unlink(tempPath_.c_str()) == 0) noteRemoved(tempPath_);
-  tempPath_.clear();
+  if (!hasTemporary_) return;
+  if (::unlinkat(temporary_.dirFd(), temporary_.name.c_str(), 0) == 0) noteRemoved(temporary_);
+  hasTemporary_ = false;
 }
 
 bool DosWriter::create(const char* dosPath) {
@@ -174,22 +193,25 @@ bool DosWriter::create(const char* dosPath) {
   fd_ = -1;
   discard();
   used_ = 0;
-  std::string host;
-  if (!resolvePath(dosPath, host)) return false;
+  HostEntry target;
+  if (!locate(dosPath, target)) return false;
   if (faultNow(FaultOp::create)) return false;
-  struct stat st;
-  if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (const struct stat* st = target.status(); st != nullptr && S_ISDIR(st->st_mode)) {
     errno = EISDIR;
     return false;
   }
-  std::string temp = temporaryFor(host);
-  fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0)  // left by a dead process of this number
-    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  HostEntry temp = temporaryFor(target);
+  fd_ = ::openat(temp.dirFd(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0 && errno == EEXIST && ::unlinkat(temp.dirFd(), temp.name.c_str(), 0) == 0) {
+    // Left by a dead process of this number.
+    noteRemoved(temp);
+    fd_ = ::openat(temp.dirFd(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
   if (fd_ < 0) return false;
-  hostPath_ = host;
-  tempPath_ = temp;
-  noteCreated(temp);
+  target_ = std::move(target);
+  temporary_ = std::move(temp);
+  hasTemporary_ = true;
+  noteCreated(temporary_);
   return true;
 }
 
@@ -252,16 +274,17 @@ bool DosWriter::release() {
 }
 
 bool DosWriter::place() {
-  if (fd_ >= 0 || tempPath_.empty()) {
+  if (fd_ >= 0 || !hasTemporary_) {
     errno = EBADF;
     return false;
   }
-  bool renamed = !faultNow(FaultOp::rename) &&
-                 ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, hostPath_.c_str(), RENAME_NOREPLACE) == 0;
+  const HostEntry& from = temporary_;
+  bool renamed = !faultNow(FaultOp::rename) && ::renameat2(from.dirFd(), from.name.c_str(), target_.dirFd(),
+                                                           target_.name.c_str(), RENAME_NOREPLACE) == 0;
   if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
     // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
-    renamed = ::link(tempPath_.c_str(), hostPath_.c_str()) == 0;
-    if (renamed) ::unlink(tempPath_.c_str());
+    renamed = ::linkat(from.dirFd(), from.name.c_str(), target_.dirFd(), target_.name.c_str(), 0) == 0;
+    if (renamed) ::unlinkat(from.dirFd(), from.name.c_str(), 0);
   }
   int error = errno;
   if (!renamed) {
@@ -269,13 +292,12 @@ bool DosWriter::place() {
     errno = error;
     return false;
   }
-  noteRemoved(tempPath_);
-  tempPath_.clear();
-  noteCreated(hostPath_);
+  noteRenamed(temporary_, target_);
+  hasTemporary_ = false;
   // The new name must reach the disk too before anything relies on it.
-  if (!syncDirectoryOf(hostPath_)) {
+  if (!syncDirectoryOf(target_)) {
     error = errno;
-    if (::unlink(hostPath_.c_str()) == 0) noteRemoved(hostPath_);
+    if (::unlinkat(target_.dirFd(), target_.name.c_str(), 0) == 0) noteRemoved(target_);
     errno = error;
     return false;
   }
@@ -283,26 +305,24 @@ bool DosWriter::place() {
 }
 
 void removeLeftOverTemporaries(const char* dosDirectory) {
-  std::string host;
-  if (!resolvePath(dosDirectory, host)) return;
-  DIR* d = opendir(host.c_str());
-  if (d == nullptr) return;
+  HostEntry at;
+  if (!locateDirectory(dosDirectory, at)) return;
+  std::shared_ptr<const OpenDirectory> dir = OpenDirectory::open(at);
+  if (dir == nullptr) return;
   std::vector<std::string> names;
-  while (struct dirent* e = readdir(d)) {
-    if (isTemporaryName(e->d_name)) names.push_back(e->d_name);
-  }
-  closedir(d);
+  forEachName(HostEntry(dir, "."), [&](const char* name) {
+    if (isTemporaryName(name)) names.push_back(name);
+  });
   for (const std::string& name : names) {
-    std::string path = host == "/" ? "/" + name : host + "/" + name;
-    if (::unlink(path.c_str()) == 0) noteRemoved(path);
+    if (::unlinkat(dir->fd(), name.c_str(), 0) == 0) noteRemoved(HostEntry(dir, name));
   }
 }
 
 DirectoryLock::Result DirectoryLock::tryTake(const char* dosDirectory) {
   release();
-  std::string host;
-  if (!resolvePath(dosDirectory, host)) return Result::failed;
-  fd_ = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  HostEntry at;
+  if (!locateDirectory(dosDirectory, at)) return Result::failed;
+  fd_ = ::openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return Result::failed;
   if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     held_ = true;
@@ -334,42 +354,46 @@ void DirectoryLock::release() {
 }
 
 bool directoryExists(const char* dosPath) {
-  std::string host;
+  HostEntry at;
   struct stat st;
-  if (!resolvePath(dosPath, host) || stat(host.c_str(), &st) != 0) return false;
+  if (!locate(dosPath, at) || fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0) return false;
   if (S_ISDIR(st.st_mode)) return true;
   errno = ENOTDIR;
   return false;
 }
 
 EntryKind entryKind(const char* dosPath) {
-  std::string host;
-  struct stat st;
-  if (!resolvePath(dosPath, host) || lstat(host.c_str(), &st) != 0) return EntryKind::none;
-  return S_ISDIR(st.st_mode) ? EntryKind::directory : EntryKind::other;
+  HostEntry at;
+  if (!locate(dosPath, at)) return EntryKind::none;
+  const struct stat* st = at.status();
+  if (st == nullptr) return EntryKind::none;
+  return S_ISDIR(st->st_mode) ? EntryKind::directory : EntryKind::other;
 }
 
 bool deleteFile(const char* dosPath) {
-  std::string host;
-  if (!resolvePath(dosPath, host)) return false;
+  HostEntry at;
+  if (!locate(dosPath, at, Lookup::asGiven)) return false;
   if (faultNow(FaultOp::remove)) return false;
-  if (::unlink(host.c_str()) != 0) return false;
-  noteRemoved(host);
+  bool removed = ::unlinkat(at.dirFd(), at.name.c_str(), 0) == 0 ||
+                 (retryCaseBlind(at) && ::unlinkat(at.dirFd(), at.name.c_str(), 0) == 0);
+  if (!removed) return false;
+  noteRemoved(at);
   return true;
 }
 
 bool renameFile(const char* fromDosPath, const char* toDosPath) {
-  std::string from, to;
-  if (!resolvePath(fromDosPath, from) || !resolvePath(toDosPath, to)) return false;
+  HostEntry from, to;
+  if (!locate(fromDosPath, from, Lookup::asGiven) || !locate(toDosPath, to)) return false;
   if (faultNow(FaultOp::rename)) return false;
-  struct stat st;
-  if (lstat(to.c_str(), &st) == 0) {
+  if (to.status() != nullptr) {
     errno = EACCES;
     return false;
   }
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    noteRemoved(from);
-    noteCreated(to);
+  auto rename = [&] {
+    return ::renameat2(from.dirFd(), from.name.c_str(), to.dirFd(), to.name.c_str(), RENAME_NOREPLACE) == 0;
+  };
+  if (rename() || (retryCaseBlind(from) && rename())) {
+    noteRenamed(from, to);
     return true;
   }
   if (errno == EEXIST) {
@@ -378,20 +402,19 @@ bool renameFile(const char* fromDosPath, const char* toDosPath) {
   }
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
-  if (::link(from.c_str(), to.c_str()) != 0) {
+  if (::linkat(from.dirFd(), from.name.c_str(), to.dirFd(), to.name.c_str(), 0) != 0) {
     if (errno == EEXIST) errno = EACCES;
     return false;
   }
   noteCreated(to);
-  if (::unlink(from.c_str()) != 0) return false;
+  if (::unlinkat(from.dirFd(), from.name.c_str(), 0) != 0) return false;
   noteRemoved(from);
   return true;
 }
 
 bool pathExists(const char* dosPath) {
-  std::string host;
-  struct stat st;
-  return resolvePath(dosPath, host) && lstat(host.c_str(), &st) == 0;
+  HostEntry at;
+  return locate(dosPath, at) && at.status() != nullptr;
 }
 
 void* allocateZeroed(size_t size) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos/host_entry.h"
+
 namespace qvx::dos {
 
 // A file open for reading, one byte at a time through a buffer. In text mode
@@ -26,16 +28,31 @@ class DosFile {
   void close();
   bool isOpen() const { return fd_ >= 0 || memory_ != nullptr; }
 
-  // The next byte (0..255), or -1 at the end of the file.
+  // The next byte (0..255), or -1 at the end of the file. A byte that text
+  // mode leaves as it is comes straight from the buffer.
   int getByte() {
-    if (text_ || pos_ >= len_) return slowGetByte();
-    return buffer_[pos_++];
+    if (pos_ < len_ && pending_ < 0) {
+      unsigned char c = buffer_[pos_];
+      if (!text_ || (c != '\r' && c != kCtrlZ)) {
+        ++pos_;
+        return c;
+      }
+    }
+    return slowGetByte();
   }
+  // Buffered bytes ahead that getByte would return as they are (in text
+  // mode up to the next CR or Ctrl-Z; a few hundred at most), for readers
+  // that take a run of bytes at a time; consume(n) takes n of them. None
+  // (n = 0) when the next byte must come through getByte.
+  const unsigned char* plainBytes(size_t& n) const;
+  void consume(size_t n) { pos_ += n; }
+
   // True once a read has run into the end of the file (the C library's
   // end-of-file indicator).
   bool atEnd() const { return atEnd_; }
 
  private:
+  static constexpr unsigned char kCtrlZ = 0x1A;
   int slowGetByte();
   int rawByte();
   bool fill();
@@ -83,8 +100,9 @@ class DosWriter {
   void discard();
 
   int fd_ = -1;
-  std::string hostPath_;  // the name the file is for
-  std::string tempPath_;  // while the temporary file exists
+  HostEntry target_;     // the name the file is for
+  HostEntry temporary_;  // while hasTemporary_
+  bool hasTemporary_ = false;
   size_t used_ = 0;
   unsigned char buffer_[8192];
 };

@@ -5,11 +5,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/host_entry.h"
 #include "platform/dos/path_text.h"
 
 namespace qvx::dos {
@@ -70,69 +71,106 @@ bool matchesWildcard(const char* pattern, const char* name) {
 }
 
 bool DirectorySearch::findFirst(const char* dosPattern, uint8_t searchAttributes, FindData& found) {
-  entries_.clear();
+  dir_.reset();
+  batch_.clear();
   next_ = 0;
-  long sep = lastSeparator(dosPattern);
-  const char* namePattern = dosPattern + sep + 1;
-  std::string dir(dosPattern, static_cast<size_t>(sep + 1));
-  if (sep < 0 && std::isalpha(static_cast<unsigned char>(dosPattern[0])) && dosPattern[1] == ':') {
-    dir.assign(dosPattern, 2);  // "A:WPUL*": the drive's current directory
-    namePattern = dosPattern + 2;
-  }
-  std::string host;
-  if (!resolvePath(dir.c_str(), host)) return false;
-
-  bool atRoot = false;
-  {
-    int drive = driveOfPath(dir.c_str());
-    atRoot = host == driveRoot(drive);
-  }
-  if (DIR* d = opendir(host.c_str())) {
-    while (struct dirent* e = readdir(d)) {
-      // A DOS root directory has no "." and ".." entries.
-      bool dots = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
-      if (dots && atRoot) continue;
-      if (!possibleDosName(e->d_name) || !matchesWildcard(namePattern, e->d_name)) continue;
-      std::string path = host == "/" ? "/" + std::string(e->d_name) : host + "/" + e->d_name;
-      struct stat st;
-      if (stat(path.c_str(), &st) != 0) continue;  // dangling link
-      if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
-      uint8_t attr = hostAttributes(path, e->d_name, st);
-      uint8_t hiding = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
-      if ((hiding & ~searchAttributes) != 0) continue;
-      FindData f;
-      f.name = e->d_name;
-      f.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-      f.attributes = attr;
-      f.hostSize = static_cast<uint64_t>(st.st_size);
-      f.modifiedSeconds = st.st_mtim.tv_sec;
-      f.modifiedNanoseconds = st.st_mtim.tv_nsec;
-      f.device = st.st_dev;
-      f.inode = st.st_ino;
-      entries_.push_back(std::move(f));
-    }
-    closedir(d);
-  }
-  std::sort(entries_.begin(), entries_.end(),
-            [](const FindData& a, const FindData& b) { return a.name < b.name; });
-  return findNext(found);
-}
-
-bool DirectorySearch::findNext(FindData& found) {
-  if (next_ >= entries_.size()) {
+  moreToRead_ = false;
+  size_t dirLength = directoryPartLength(dosPattern);
+  namePattern_ = dosPattern + dirLength;
+  searchAttributes_ = searchAttributes;
+  std::string dir(dosPattern, dirLength);
+  HostEntry at;
+  if (!locateDirectory(dir.c_str(), at)) return false;
+  dir_ = OpenDirectory::open(at);
+  if (dir_ == nullptr) {
     errno = ENOENT;
     return false;
   }
-  found = entries_[next_++];
+  // A DOS root directory has no "." and ".." entries.
+  atRoot_ = dir_->hostPath() == driveRoot(driveOfPath(dir.c_str()));
+  if (!readBatch()) {
+    errno = ENOENT;
+    return false;
+  }
+  return findNext(found);
+}
+
+// The next names in order after the batch that went before: the directory
+// is read whole, and only the smallest names after the last one kept.
+bool DirectorySearch::readBatch() {
+  std::string after = batch_.empty() ? std::string() : batch_.back();
+  bool first = batch_.empty();
+  batch_.clear();
+  next_ = 0;
+  bool dropped = false;
+  auto keepSmallest = [&] {
+    std::nth_element(batch_.begin(), batch_.begin() + kBatch, batch_.end());
+    batch_.resize(kBatch);
+    dropped = true;
+  };
+  bool read = forEachName(HostEntry(dir_, "."), [&](const char* name) {
+    if (!first && std::strcmp(name, after.c_str()) <= 0) return;
+    bool dots = std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+    if (dots && atRoot_) return;
+    if (!possibleDosName(name) || !matchesWildcard(namePattern_.c_str(), name)) return;
+    batch_.emplace_back(name);
+    if (batch_.size() == 2 * kBatch) keepSmallest();
+  });
+  if (!read) {
+    batch_.clear();
+    moreToRead_ = false;
+    return false;
+  }
+  if (batch_.size() > kBatch) keepSmallest();
+  std::sort(batch_.begin(), batch_.end());
+  moreToRead_ = dropped;
+  return !batch_.empty();
+}
+
+// The entry as it is now, when the search takes it.
+bool DirectorySearch::entryFound(const std::string& name, FindData& found) {
+  struct stat st;
+  if (fstatat(dir_->fd(), name.c_str(), &st, 0) != 0) return false;  // gone, or a dangling link
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return false;
+  uint8_t attr = hostAttributes(HostEntry(dir_, name), st);
+  uint8_t hiding = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  if ((hiding & ~searchAttributes_) != 0) return false;
+  found.name = name;
+  found.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  found.attributes = attr;
+  found.hostSize = static_cast<uint64_t>(st.st_size);
+  found.modifiedSeconds = st.st_mtim.tv_sec;
+  found.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  found.device = st.st_dev;
+  found.inode = st.st_ino;
   return true;
 }
 
+bool DirectorySearch::findNext(FindData& found) {
+  while (dir_ != nullptr) {
+    if (next_ == batch_.size() && !(moreToRead_ && readBatch())) break;
+    if (entryFound(batch_[next_++], found)) return true;
+  }
+  dir_.reset();
+  batch_.clear();
+  errno = ENOENT;
+  return false;
+}
+
 bool unchangedSinceFound(const char* dosPath, const FindData& found) {
-  std::string host;
+  HostEntry at;
+  if (!locate(dosPath, at)) return false;
+  // The entry's own status serves unless it is a link.
+  const struct stat* own = at.status();
   struct stat st;
-  if (!resolvePath(dosPath, host) || stat(host.c_str(), &st) != 0) return false;
-  return static_cast<uint64_t>(st.st_size) == found.hostSize && st.st_mtim.tv_sec == found.modifiedSeconds &&
-         st.st_mtim.tv_nsec == found.modifiedNanoseconds && st.st_dev == found.device && st.st_ino == found.inode;
+  if (own == nullptr) return false;
+  if (S_ISLNK(own->st_mode)) {
+    if (fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0) return false;
+    own = &st;
+  }
+  return static_cast<uint64_t>(own->st_size) == found.hostSize && own->st_mtim.tv_sec == found.modifiedSeconds &&
+         own->st_mtim.tv_nsec == found.modifiedNanoseconds && own->st_dev == found.device &&
+         own->st_ino == found.inode;
 }
 
 bool fileFound(const char* dosPath) {

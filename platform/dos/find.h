@@ -12,16 +12,25 @@
 // asked for in the search attributes (read-only and archive never hide an
 // entry), so a search for normal files returns plain files only.
 //
-// The directory is read once, at find first, and its entries sorted by name:
-// host directories have no stable order, and a listing taken at once is not
+// Entries come in the order of their names, each at most once: host
+// directories have no stable order, and a search that goes by name is not
 // disturbed by the deletions and renames a program makes while it goes on.
+// The directory is read in batches of the next names in order (so a search
+// of a directory of any size keeps only a batch of names), and each entry's
+// status is taken when it is returned: an entry removed before its turn is
+// not returned, and one made meanwhile is when its name comes after the last
+// returned. The directory stays open from find first to the end of the
+// search, so every batch comes from the same directory.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qvx::dos {
+
+class OpenDirectory;
 
 struct FindData {
   std::string name;  // as stored on the host
@@ -41,9 +50,20 @@ class DirectorySearch {
   bool findFirst(const char* dosPattern, uint8_t searchAttributes, FindData& found);
   bool findNext(FindData& found);
 
+  // Names read from the directory at a time.
+  static constexpr size_t kBatch = 256;
+
  private:
-  std::vector<FindData> entries_;
+  bool readBatch();
+  bool entryFound(const std::string& name, FindData& found);
+
+  std::shared_ptr<const OpenDirectory> dir_;
+  std::string namePattern_;
+  uint8_t searchAttributes_ = 0;
+  bool atRoot_ = false;
+  std::vector<std::string> batch_;  // the next names, in order
   size_t next_ = 0;
+  bool moreToRead_ = false;  // names after the batch were left in the directory
 };
 
 bool matchesWildcard(const char* pattern, const char* name);

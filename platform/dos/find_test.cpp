@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
 #include "tests/support/test_support.h"
@@ -75,17 +78,42 @@ TEST_F(FindTest, ReportsSizeAndArchiveAndFailsWithENOENT) {
   EXPECT_TRUE(fileFound(dir.file("wl01.txt").c_str()));
 }
 
-TEST_F(FindTest, ListingIsTakenAtFindFirst) {
-  dir.write("A1", "");
-  dir.write("A2", "");
+// The search goes by name, a batch of names at a time: each name at most
+// once and in order, whatever the program deletes or makes meanwhile; a
+// name deleted before its turn is not returned, one made after the names
+// already returned is.
+TEST_F(FindTest, TheSearchGoesByNameWhateverChangesMeanwhile) {
+  const int count = 6 * static_cast<int>(DirectorySearch::kBatch) + 7;  // four batches of even numbers
+  auto nameOf = [](int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "A%05d", i);
+    return std::string(name);
+  };
+  for (int i = 0; i < count; i += 2) dir.write(nameOf(i), "");  // every even number
+  dir.write("B-NOT-MATCHING", "");
   DirectorySearch search;
   FindData f;
-  ASSERT_TRUE(search.findFirst(dir.file("A*").c_str(), 0, f));
-  ASSERT_EQ(::unlink(dir.file("A1").c_str()), 0);
-  dir.write("A3", "");
-  ASSERT_TRUE(search.findNext(f));
-  EXPECT_EQ(f.name, "A2");
-  EXPECT_FALSE(search.findNext(f));
+  std::vector<std::string> seen;
+  for (bool ok = search.findFirst(dir.file("A*").c_str(), 0, f); ok; ok = search.findNext(f)) {
+    seen.push_back(f.name);
+    if (seen.size() == 1) {
+      dir.write(nameOf(count + 1), "");  // after the end: returned
+      ASSERT_EQ(::unlink(dir.file(nameOf(count - 1)).c_str()), 0);  // the last but one: not returned
+      ASSERT_EQ(::unlink(dir.file(nameOf(2 * 400)).c_str()), 0);    // in a later batch: not returned
+    }
+    // Some taken names are deleted, as a converter deletes what it took.
+    if (seen.size() % 2 == 1) {
+      ASSERT_EQ(::unlink(dir.file(f.name).c_str()), 0);
+    }
+    dir.write(nameOf(1), "");                           // behind the search: never returned
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < count; i += 2) {
+    if (i != count - 1 && i != 800) expected.push_back(nameOf(i));
+  }
+  expected.push_back(nameOf(count + 1));
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 // Names the host allows but DOS does not: each would be split or read as a

@@ -1,6 +1,7 @@
 // Path text rules; see path_text.h.
 #include "platform/dos/path_text.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace qvx::dos {
@@ -17,6 +18,13 @@ long lastSeparator(const char* path) {
     if (isPathSeparator(path[i])) last = i;
   }
   return last;
+}
+
+size_t directoryPartLength(const char* path) {
+  long sep = lastSeparator(path);
+  if (sep >= 0) return static_cast<size_t>(sep) + 1;
+  if (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') return 2;
+  return 0;
 }
 
 }  // namespace qvx::dos

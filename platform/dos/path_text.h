@@ -16,4 +16,9 @@ char separatorFor(const char* path);
 // Index of the last separator in `path`, or -1 when it has none.
 long lastSeparator(const char* path);
 
+// The length of a path's directory part, as programs put a directory before
+// a file name: up to and including the last separator; without one, a drive
+// prefix ("A:WPUL0001" lies in A:'s current directory); else 0.
+size_t directoryPartLength(const char* path);
+
 }  // namespace qvx::dos

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "converters/core/converter.h"
 #include "platform/dos/clock.h"
@@ -138,6 +139,56 @@ TEST_F(DriverInProcess, APrintFileThatChangesWhileItIsReadIsKeptForTheNextRun) {
   EXPECT_EQ(convert({dir.path(), dir.path() + "/cases/"}), 0);
   EXPECT_FALSE(dir.exists("WPUL0001"));
   EXPECT_EQ(dir.list("cases"), (std::vector<std::string>{"0.ADV", "C_AUTO_C.ADV"}));  // both illustrations
+}
+
+// A hostile neighbour: while the first print file is read, both
+// directories are renamed away and others take their names, the source a
+// directory with a print file of the same name, the destination a link to a
+// directory elsewhere.
+class DirectoriesSwapped : public ScriptParser {
+ public:
+  int16_t parseReport(core::ConverterRun& run, core::PrintFile& file) override {
+    if (!swapped) {
+      swapped = true;
+      std::rename((root + "/in").c_str(), (root + "/in.old").c_str());
+      ::mkdir((root + "/in").c_str(), 0755);
+      std::ofstream(root + "/in/WPUL0002") << "ROW 1 9 0 0 0 0\nRESULT 1\n";
+      std::rename((root + "/cases").c_str(), (root + "/cases.old").c_str());
+      ::symlink((root + "/outside").c_str(), (root + "/cases").c_str());
+    }
+    return ScriptParser::parseReport(run, file);
+  }
+  std::string root;
+  bool swapped = false;
+};
+
+TEST_F(DriverInProcess, DirectoriesSwappedDuringARunSendNothingElsewhere) {
+  dir.mkdir("in");
+  dir.mkdir("cases");
+  dir.mkdir("outside");
+  dir.write("in/WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
+  dir.write("in/WPUL0002", "ROW 1 6 0 0 0 0\nRESULT 1\n");
+  DirectoriesSwapped swapping;
+  swapping.root = dir.path();
+  char program[] = "testconv";
+  std::string source = dir.file("in");
+  std::string destination = dir.file("cases") + "/";
+  char* argv[] = {program, source.data(), destination.data()};
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  EXPECT_EQ(core::runConverter(kScriptSettings, swapping, 3, argv, out), 0);
+  std::fclose(out);
+  std::free(text);
+  // Both print files of the directory that was searched were converted, into
+  // the directory that was locked; the newcomers were not touched.
+  EXPECT_TRUE(dir.list("in.old").empty());
+  std::vector<std::string> cases = dir.list("cases.old");
+  ASSERT_EQ(cases.size(), 2u);
+  EXPECT_EQ(int32_t{readCase(dir.file("cases.old/" + cases[0])).rows[0].premium}, 5);
+  EXPECT_EQ(int32_t{readCase(dir.file("cases.old/C_AUTO_C.ADV")).rows[0].premium}, 6);
+  EXPECT_TRUE(dir.list("outside").empty());
+  EXPECT_EQ(dir.read("in/WPUL0002"), "ROW 1 9 0 0 0 0\nRESULT 1\n");
 }
 
 }  // namespace

@@ -317,13 +317,19 @@ TEST_F(DriverTest, TwoRunsAtOnceNeitherLoseNorMixCases) {
   EXPECT_TRUE(root.list("in2").empty());
 }
 
-// What a run killed while writing left behind is removed by the next one.
+// What a run killed while writing left behind is removed by the next one,
+// also where the case files go beside the print files.
 TEST_F(DriverTest, TheNextRunRemovesWhatAKilledRunLeft) {
   root.write("cases/.C_AUTO_C.ADV~qvx99999", std::string(100, '\0'));
   root.write("cases/.C_AUTO_C.SPD~qvx4", "");
   root.write("in/WPUL0001", "ROW 1 1 0 0 0 0\nRESULT 1\n");
   EXPECT_EQ(convert({root.file("in"), root.file("cases") + "/"}).exitCode, 0);
   EXPECT_EQ(root.list("cases"), std::vector<std::string>{"C_AUTO_C.ADV"});
+
+  root.write("in/.C_AUTO_C.ADV~qvx99999", "");
+  root.write("in/WPUL0002", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  EXPECT_EQ(convert({root.file("in")}).exitCode, 0);
+  EXPECT_EQ(root.list("in"), std::vector<std::string>{"C_AUTO_C.ADV"});
 }
 
 // A print file that cannot be deleted once its case is written is reported,

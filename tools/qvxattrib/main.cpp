@@ -93,19 +93,8 @@ bool apply(const std::string& path, uint8_t set, uint8_t clear) {
     return true;
   }
   const uint8_t wanted = static_cast<uint8_t>((attr & ~clear) | set);
-  // Outside FAT the other bits live in extended attributes, which only the
-  // owner of a writable file may change (root excepted): the file is made
-  // writable for the moment if need be, its other bits set, and read-only
-  // comes last. That last step writes the extended attribute again once the
-  // file is read-only and may fail for that; what the file shows afterwards
-  // is what counts.
   int error = 0;
-  auto step = [&](uint8_t attributes) {
-    if (!dos::setAttributes(path.c_str(), attributes) && error == 0) error = errno != 0 ? errno : EIO;
-  };
-  if (attr & dos::kAttrReadOnly) step(static_cast<uint8_t>(attr & ~dos::kAttrReadOnly));
-  step(static_cast<uint8_t>(wanted & ~dos::kAttrReadOnly));
-  if (wanted & dos::kAttrReadOnly) step(wanted);
+  if (!dos::setAttributes(path.c_str(), wanted)) error = errno != 0 ? errno : EIO;
   uint8_t now = 0;
   if (!dos::getAttributes(path.c_str(), now)) return fail(path, std::strerror(errno));
   bool ok = true;

@@ -1,0 +1,56 @@
+// The case-blind index keeps hashes of folded names: it must never miss a
+// name that is there, however names come and go, and rarely claim one that
+// is not.
+#include "platform/dos/name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace qvx::dos {
+namespace {
+
+std::string hexName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x.ADV", 0x6b2c0000 + i);
+  return name;
+}
+
+TEST(FoldedNames, NeverMissesANameThatIsThere) {
+  FoldedNames names;
+  EXPECT_FALSE(names.mayHold("C_AUTO_C.ADV"));
+  // Spellings that differ in letter case are one name, counted twice.
+  names.add("C_AUTO_C.ADV");
+  names.add("c_auto_c.adv");
+  EXPECT_TRUE(names.mayHold("C_Auto_C.Adv"));
+  names.remove("C_AUTO_C.ADV");
+  EXPECT_TRUE(names.mayHold("c_auto_c.ADV"));
+  names.remove("c_auto_c.adv");
+  EXPECT_FALSE(names.mayHold("C_AUTO_C.ADV"));
+
+  // A converter's churn: every case file is a temporary name made and
+  // renamed, and an earlier case file moved aside to a name of its own.
+  constexpr int kCases = 20000;
+  for (int i = 0; i < kCases; ++i) {
+    names.add(".C_AUTO_C.ADV~qvx42");
+    names.remove(".C_AUTO_C.ADV~qvx42");
+    names.add(hexName(i));
+    if (i % 3 == 0) names.remove(hexName(i / 3));
+  }
+  // Removed: hexName(0) to hexName((kCases - 1) / 3).
+  int held = 0, falseClaims = 0;
+  for (int i = 0; i < kCases; ++i) {
+    if (i > (kCases - 1) / 3) {
+      ++held;
+      EXPECT_TRUE(names.mayHold(hexName(i))) << hexName(i);
+    }
+    if (names.mayHold("X" + hexName(i))) ++falseClaims;
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(held));
+  EXPECT_FALSE(names.mayHold(".C_AUTO_C.ADV~qvx42"));
+  EXPECT_LE(falseClaims, 3) << "of " << kCases << " names that are not there";
+}
+
+}  // namespace
+}  // namespace qvx::dos
