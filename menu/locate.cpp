@@ -86,15 +86,6 @@ bool currentDirectoryPath(char* out) {
   return normalizePath(out) >= 0;
 }
 
-bool exactlyOneDiskette(uint16_t equipment) {
-  return (equipment & bios::kEquipDiskettes) != 0 && (equipment & bios::kEquipDisketteCountMask) == 0;
-}
-
-int disketteCount(uint16_t equipment) {
-  if ((equipment & bios::kEquipDiskettes) == 0) return 0;
-  return ((equipment & bios::kEquipDisketteCountMask) >> 6) + 1;
-}
-
 // Step I: the directory named by "QVX" and the directories in it.
 bool installVariableStep(const char* name, char* found) {
   const char* value = std::getenv("QVX");
@@ -137,7 +128,7 @@ bool takeStep(char step, const char* name, char* found) {
     case 'A':
       return homeKind == 1 && driveRootStep(upper(homeDir[0]), name, found);
     case 'B':
-      if (homeKind != 1 || exactlyOneDiskette(equipmentList())) return false;
+      if (homeKind != 1 || bios::disketteDrives(equipmentList()) == 1) return false;
       return driveRootStep(upper(homeDir[0]) == 'A' ? 'B' : 'A', name, found);
     case 'W':
       if (homeKind != 2 || !present(name)) return false;
@@ -239,7 +230,7 @@ uint32_t driveMask() {
   int drives = dos::logicalDrives();
   if (drives > 26) drives = 26;
   for (int k = 2; k < drives; ++k) mask |= 1u << k;
-  int diskettes = disketteCount(equipmentList());
+  int diskettes = bios::disketteDrives(equipmentList());
   if (diskettes >= 1) mask |= 1u;
   if (diskettes >= 2) mask |= 2u;
   return mask;
@@ -248,7 +239,7 @@ uint32_t driveMask() {
 bool diskReady(char letter) {
   char u = upper(letter);
   if (u != 'A' && u != 'B') return true;
-  if (u == 'B' && disketteCount(equipmentList()) < 2) return false;
+  if (u == 'B' && bios::disketteDrives(equipmentList()) < 2) return false;
   uint8_t drive = static_cast<uint8_t>(u - 'A');
   bios::Diskette& disk = bios::diskette();
   bool ready = false;

@@ -14,25 +14,6 @@ MenuTable menuTable;
 
 namespace {
 
-// One line without its line end, its first kMaxLine characters kept, cut at
-// a zero byte as the C text it was read into would be. False at the end of
-// the file.
-bool readLine(dos::DosFile& file, std::string& line) {
-  line.clear();
-  bool any = false;
-  bool cut = false;
-  for (int c = file.getByte(); c >= 0; c = file.getByte()) {
-    any = true;
-    if (c == '\n') break;
-    if (c == 0) cut = true;
-    if (!cut && line.size() < kMaxLine) line += static_cast<char>(c);
-  }
-  // A lone CR before the line end (a file written with CR CR LF, or read
-  // from a Linux copy) is not part of the text.
-  while (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
-
 MenuRow exitToDos() {
   MenuRow row;
   row.title = "Exit to DOS";
@@ -63,6 +44,22 @@ MenuRow parseRow(const std::string& line) {
   return row;
 }
 
+bool readTextLine(dos::DosFile& file, std::string& line, size_t limit) {
+  line.clear();
+  bool any = false;
+  bool cut = false;
+  for (int c = file.getByte(); c >= 0; c = file.getByte()) {
+    any = true;
+    if (c == '\n') break;
+    if (c == 0) cut = true;
+    if (!cut && line.size() < limit) line += static_cast<char>(c);
+  }
+  // A lone CR before the line end (a file written with CR CR LF, or read
+  // from a Linux copy) is not part of the text.
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
 MenuFileError readMenuFile(const char* path, MenuTable& table) {
   table = MenuTable{};
   // The room for the whole table is asked for first, as a plain allocation
@@ -84,10 +81,10 @@ MenuFileError readMenuText(dos::DosFile& file, MenuTable& table) {
   table = MenuTable{};
   table.rows.reserve(kMaxRows);
   std::string line;
-  if (readLine(file, line)) table.menuTitle = line.substr(0, kMaxTitle);
+  if (readTextLine(file, line, kMaxLine)) table.menuTitle = line.substr(0, kMaxTitle);
   // Once the table is full (its last place is the exit row's) the rest of
   // the file is not read: a huge file costs no more than a full one.
-  while (table.rowCount < kMaxRows - 1 && readLine(file, line)) {
+  while (table.rowCount < kMaxRows - 1 && readTextLine(file, line, kMaxLine)) {
     if (line.empty()) continue;
     table.rows.push_back(parseRow(line));
     ++table.rowCount;

@@ -52,6 +52,11 @@ MenuFileError readMenuFile(const char* path, MenuTable& table);
 // The same from a file already open in text mode.
 MenuFileError readMenuText(dos::DosFile& file, MenuTable& table);
 
+// One line of a text file without its line end: its first `limit`
+// characters, cut at a zero byte as the C text it was read into would be.
+// False at the end of the file.
+bool readTextLine(dos::DosFile& file, std::string& line, size_t limit);
+
 // Splits one row line into its fields.
 MenuRow parseRow(const std::string& line);
 

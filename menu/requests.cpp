@@ -23,12 +23,7 @@ bool takeMessageFile(std::string& request) {
   std::string path = std::string(dir) + "MENUMSG.QVX";
   dos::DosFile file;
   if (!file.open(path.c_str(), true)) return false;
-  request.clear();
-  for (int c = file.getByte(); c >= 0 && c != '\n' && c != 0 && request.size() <= kMessageLine; c = file.getByte()) {
-    request += static_cast<char>(c);
-  }
-  if (request.size() > kMessageLine) request.resize(kMessageLine);
-  while (!request.empty() && request.back() == '\r') request.pop_back();
+  readTextLine(file, request, kMessageLine);
   file.close();
   dos::deleteFile(path.c_str());
   return true;

@@ -39,11 +39,6 @@ SplitPath splitPath(const std::string& path) {
   return s;
 }
 
-bool exactlyOneDiskette() {
-  uint16_t e = equipmentList();
-  return (e & bios::kEquipDiskettes) != 0 && (e & bios::kEquipDisketteCountMask) == 0;
-}
-
 void putCentred(int row, const std::string& line) {
   setCursor(row, (80 - static_cast<int>(line.size())) / 2);
   putText(line.c_str());
@@ -121,7 +116,7 @@ bool errorBox(const MenuRow& row, int error) {
   putText(line.c_str());
   bool diskette = false;
   if (error == dos::kLoadNotFound && homeKind == 1) {
-    char letter = homeDir[0] == 'A' && !exactlyOneDiskette() ? 'B' : 'A';
+    char letter = homeDir[0] == 'A' && bios::disketteDrives(equipmentList()) != 1 ? 'B' : 'A';
     std::string hint = std::string("Insert proper disk in drive ") + letter + ": and press RETURN.";
     setCursor(7, 16);
     putText(hint.c_str());

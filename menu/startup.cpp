@@ -112,8 +112,7 @@ void startMenu(const char* fileName, const std::string& ownPath) {
   clearScreen(0x07);
   findHomeDir("BASENAME.EXE", ownPath.c_str());
   if (!monoScheme) screenAttr = 0x1B;
-  singleDriveOnA = dos::currentDrive() == 0 && (equipment & bios::kEquipDiskettes) != 0 &&
-                   (equipment & bios::kEquipDisketteCountMask) == 0;
+  singleDriveOnA = dos::currentDrive() == 0 && bios::disketteDrives(equipment) == 1;
   menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
   char dir[kPathSize];
   errno = 0;

@@ -20,6 +20,11 @@ enum : uint16_t {
 };
 
 uint16_t equipmentList();
+// The diskette drives an equipment word reports (0 to 4).
+inline int disketteDrives(uint16_t equipment) {
+  if ((equipment & kEquipDiskettes) == 0) return 0;
+  return ((equipment & kEquipDisketteCountMask) >> 6) + 1;
+}
 // The initial video mode of the equipment list is monochrome.
 bool initialVideoModeMonochrome();
 
