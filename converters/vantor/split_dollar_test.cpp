@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "converters/vantor/vantor_parser.h"
-#include "tests/vantor/parser_fixture.h"
+#include "converters/vantor/parser_fixture.h"
 #include "tests/vantor/report_builder.h"
 
 namespace qvx::test {

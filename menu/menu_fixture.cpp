@@ -1,5 +1,5 @@
 // The headless menu fixture; see menu_fixture.h.
-#include "tests/menu/menu_fixture.h"
+#include "menu/menu_fixture.h"
 
 #include <unistd.h>
 

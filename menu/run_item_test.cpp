@@ -14,7 +14,7 @@
 #include "menu/startup.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/faults.h"
-#include "tests/menu/menu_fixture.h"
+#include "menu/menu_fixture.h"
 
 namespace qvx::menu::menutest {
 namespace {

@@ -9,7 +9,7 @@
 #include "menu/screen/screen.h"
 #include "menu/startup.h"
 #include "platform/bios/speaker.h"
-#include "tests/menu/menu_fixture.h"
+#include "menu/menu_fixture.h"
 
 namespace qvx::menu::menutest {
 namespace {

@@ -14,7 +14,7 @@
 #include "menu/requests.h"
 #include "menu/run_item.h"
 #include "platform/dos/mailbox.h"
-#include "tests/menu/menu_fixture.h"
+#include "menu/menu_fixture.h"
 
 namespace qvx::menu::menutest {
 namespace {

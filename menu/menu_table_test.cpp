@@ -8,7 +8,7 @@
 #include "menu/menu_table.h"
 #include "menu/startup.h"
 #include "platform/dos/faults.h"
-#include "tests/menu/menu_fixture.h"
+#include "menu/menu_fixture.h"
 
 namespace qvx::menu::menutest {
 namespace {
