@@ -57,7 +57,7 @@ void parseSamples(benchmark::State& state, const char* family, bool textMode) {
     for (const std::string& text : texts) {
       file.file.openMemory(text.data(), text.size(), textMode);
       parser.startFile();
-      int16_t result;
+      core::ParseResult result;
       do {
         run.workspace.clear();
         result = parser.parseReport(run, file);
@@ -73,13 +73,13 @@ void parseSamples(benchmark::State& state, const char* family, bool textMode) {
 }
 
 void parseVantor(benchmark::State& state) {
-  parseSamples<vantor::VantorParser>(state, "vantor", !core::kVantorSettings.binaryInput);
+  parseSamples<vantor::VantorParser>(state, "vantor", !vantor::kVantorSettings.binaryInput);
 }
 void parseSurv(benchmark::State& state) {
-  parseSamples<surv::SurvivorshipParser>(state, "surv", !core::kSurvivorshipSettings.binaryInput);
+  parseSamples<surv::SurvivorshipParser>(state, "surv", !surv::kSurvivorshipSettings.binaryInput);
 }
 void parseZeph(benchmark::State& state) {
-  parseSamples<zeph::ZephParser>(state, "zeph", !core::kZephSettings.binaryInput);
+  parseSamples<zeph::ZephParser>(state, "zeph", !zeph::kZephSettings.binaryInput);
 }
 
 }  // namespace

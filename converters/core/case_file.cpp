@@ -60,11 +60,11 @@ bool moveAside(ConverterRun& run, const std::string& path, const std::string& di
 
 bool rowInUse(const CaseRecord& r, int i) { return i < kYearRows && r.rows[i].year > 0; }
 
-void reportFailure(ConverterRun& run, const char* what, const char* path, int error) {
-  std::fprintf(run.out, "%s%s.\n%s\n", what, path, std::strerror(error));
+void reportFailure(ConverterRun& run, const char* what, const std::string& path, int error) {
+  std::fprintf(run.out, "%s%s.\n%s\n", what, path.c_str(), std::strerror(error));
 }
 
-int writeAdv(ConverterRun& run, dos::DosWriter& w) {
+bool writeAdv(ConverterRun& run, dos::DosWriter& w) {
   CaseRecord& rec = *run.workspace.record;
   const YearArray& loans = *run.workspace.loanByYear;
   const YearArray& credits = *run.workspace.creditByYear;
@@ -91,15 +91,15 @@ int writeAdv(ConverterRun& run, dos::DosWriter& w) {
     ok = w.write(&separator, sizeof separator) && w.write(&loans, sizeof loans);
     if (ok && anyCredit) ok = w.write(&credits, sizeof credits);
   }
-  return ok ? 1 : 0;
+  return ok;
 }
 
-int writeSpd(ConverterRun& run, dos::DosWriter& w) {
+bool writeSpd(ConverterRun& run, dos::DosWriter& w) {
   SplitDollarRecord& spd = *run.workspace.splitDollar;
   std::memcpy(&spd.caseHeader, &run.workspace.record->header, sizeof spd.caseHeader);
   bool ok = w.write(&spd, offsetof(SplitDollarRecord, rows));
   for (int i = 0; ok && i < kSplitDollarRows && spd.rows[i].year > 0; ++i) ok = w.write(&spd.rows[i], sizeof spd.rows[i]);
-  return ok ? 1 : 0;
+  return ok;
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ bool claimCaseDirectory(ConverterRun& run, const char* sourcePath, const char* f
   return waited;
 }
 
-const char* caseFileName(ConverterRun& run, const char* sourcePath, const char* foundName) {
+std::string caseFileName(ConverterRun& run, const char* sourcePath, const char* foundName) {
   const char* extension = run.workspace.splitDollar != nullptr ? ".SPD" : ".ADV";
   std::string dir = caseDirectory(run, sourcePath, foundName);
   run.caseFilePath = dir + "C_AUTO_C" + extension;
@@ -138,37 +138,37 @@ const char* caseFileName(ConverterRun& run, const char* sourcePath, const char* 
   if (dos::entryKind(run.caseFilePath.c_str()) == dos::EntryKind::other &&
       !moveAside(run, run.caseFilePath, dir, extension))
     run.asideError = errno != 0 ? errno : EIO;
-  return run.caseFilePath.c_str();
+  return run.caseFilePath;
 }
 
-int writeCaseFile(ConverterRun& run, const char* path) {
+bool writeCaseFile(ConverterRun& run, const std::string& path) {
   if (run.asideError != 0 && run.caseFilePath == path) {
     reportFailure(run, "Unable to create ", path, run.asideError);
     run.asideError = 0;
-    return 0;
+    return false;
   }
   // Written under a temporary name and put in place once it is on disk, so
   // the name never holds a short file, and never replacing what holds it.
   dos::DosWriter w;
-  if (!w.create(path)) {
+  if (!w.create(path.c_str())) {
     reportFailure(run, "Unable to create ", path, errno);
-    return 0;
+    return false;
   }
-  int ok = run.workspace.splitDollar != nullptr ? writeSpd(run, w) : writeAdv(run, w);
+  bool ok = run.workspace.splitDollar != nullptr ? writeSpd(run, w) : writeAdv(run, w);
   int error = errno;
   if (ok && !w.release()) {
-    ok = 0;
+    ok = false;
     error = errno;
   }
   if (!ok) {
     reportFailure(run, "Error writing ", path, error);
-    return 0;
+    return false;
   }
   if (!w.place()) {
     reportFailure(run, "Unable to create ", path, errno);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 uint8_t computeSummaryFlags(const CaseRecord& record) {

@@ -32,12 +32,12 @@ std::string caseDirectory(const ConverterRun& run, const char* sourcePath, const
 bool claimCaseDirectory(ConverterRun& run, const char* sourcePath, const char* foundName);
 
 // `sourcePath` is the print file's full path, `foundName` its bare name as the
-// directory search returned it. The returned text is valid until the next call.
-const char* caseFileName(ConverterRun& run, const char* sourcePath, const char* foundName);
+// directory search returned it.
+std::string caseFileName(ConverterRun& run, const char* sourcePath, const char* foundName);
 
 // Writes the .SPD form when run.workspace.splitDollar is set, else the .ADV
-// form. Returns 1 when the whole file is on disk, 0 when not (reported).
-int writeCaseFile(ConverterRun& run, const char* path);
+// form. True when the whole file is on disk; false when not (reported).
+bool writeCaseFile(ConverterRun& run, const std::string& path);
 
 uint8_t computeSummaryFlags(const CaseRecord& record);
 

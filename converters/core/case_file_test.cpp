@@ -51,7 +51,7 @@ class CaseFileTest : public ::testing::Test {
   std::string writeAndRead(const std::string& name = "C_AUTO_C.ADV") {
     std::string path = dir.file(name);
     ::unlink(path.c_str());  // the driver has moved an earlier one aside
-    EXPECT_EQ(writeCaseFile(run, path.c_str()), 1);
+    EXPECT_TRUE(writeCaseFile(run, path));
     return dir.read(name);
   }
 
@@ -184,11 +184,11 @@ TEST_F(CaseFileTest, CaseFileNameFollowsTheDestinationRule) {
   };
   for (const Case& c : cases) {
     run.args = c.args;
-    EXPECT_STREQ(caseFileName(run, c.source, c.found), c.expected);
+    EXPECT_EQ(caseFileName(run, c.source, c.found), c.expected);
   }
   run.workspace.splitDollar = &spd;
   run.args = {"C:\\IN\\", "C:\\CASES\\"};
-  EXPECT_STREQ(caseFileName(run, "C:\\IN\\WPUL0001", "WPUL0001"), "C:\\CASES\\C_AUTO_C.SPD");
+  EXPECT_EQ(caseFileName(run, "C:\\IN\\WPUL0001", "WPUL0001"), "C:\\CASES\\C_AUTO_C.SPD");
 }
 
 TEST_F(CaseFileTest, AnEarlierCaseFileIsMovedAsideToTheTimeInHex) {
@@ -233,8 +233,8 @@ TEST_F(CaseFileTest, AnEarlierCaseFileThatCannotBeMovedIsNeverReplaced) {
     dir.write("C_AUTO_C.ADV", "earlier");
     dos::planFault(dos::FaultOp::rename, 1, error, true);
     size_t before = output().size();
-    const char* path = caseFileName(run, "in/WPUL1", "WPUL1");  // must return
-    EXPECT_EQ(writeCaseFile(run, path), 0);
+    std::string path = caseFileName(run, "in/WPUL1", "WPUL1");  // must return
+    EXPECT_FALSE(writeCaseFile(run, path));
     dos::clearFaults();
     EXPECT_EQ(output().substr(before),
               "Unable to create " + dir.file("C_AUTO_C.ADV") + ".\n" + std::strerror(error) + "\n");
@@ -275,8 +275,8 @@ TEST_F(CaseFileTest, ALinkAtTheCaseFileNameIsMovedNotFollowed) {
     SCOPED_TRACE(target);
     ::unlink(dir.file("cases/C_AUTO_C.ADV").c_str());
     ASSERT_EQ(::symlink(target, dir.file("cases/C_AUTO_C.ADV").c_str()), 0);
-    const char* path = caseFileName(run, "in/WPUL1", "WPUL1");
-    ASSERT_EQ(writeCaseFile(run, path), 1) << output();
+    std::string path = caseFileName(run, "in/WPUL1", "WPUL1");
+    ASSERT_TRUE(writeCaseFile(run, path)) << output();
     struct stat st;
     ASSERT_EQ(::lstat(dir.file("cases/C_AUTO_C.ADV").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -304,7 +304,7 @@ TEST_F(CaseFileTest, TheNameNeverHoldsAShortFile) {
   watchedCaseFile = dir.file("C_AUTO_C.ADV");
   sizesWhileWriting.clear();
   dos::watchOperations(noteCaseFileSize);
-  EXPECT_EQ(writeCaseFile(run, watchedCaseFile.c_str()), 1);
+  EXPECT_TRUE(writeCaseFile(run, watchedCaseFile));
   dos::watchOperations(nullptr);
   ASSERT_FALSE(sizesWhileWriting.empty());
   for (long size : sizesWhileWriting) EXPECT_EQ(size, -1);
@@ -315,11 +315,11 @@ TEST_F(CaseFileTest, TheNameNeverHoldsAShortFile) {
 TEST_F(CaseFileTest, FailuresAreReportedAndLeaveNoFile) {
   row(0, 1, 5);
   std::string missing = dir.file("nodir/C_AUTO_C.ADV");
-  EXPECT_EQ(writeCaseFile(run, missing.c_str()), 0);
+  EXPECT_FALSE(writeCaseFile(run, missing));
   EXPECT_EQ(output(), "Unable to create " + missing + ".\nNo such file or directory\n");
 
   dir.mkdir("C_AUTO_C.ADV");  // a directory where the file should be
-  EXPECT_EQ(writeCaseFile(run, dir.file("C_AUTO_C.ADV").c_str()), 0);
+  EXPECT_FALSE(writeCaseFile(run, dir.file("C_AUTO_C.ADV")));
   EXPECT_NE(output().find("Is a directory"), std::string::npos);
   ::rmdir(dir.file("C_AUTO_C.ADV").c_str());
 
@@ -333,7 +333,7 @@ TEST_F(CaseFileTest, FailuresAreReportedAndLeaveNoFile) {
     dos::planFault(f.op, 1, f.error);
     std::string path = dir.file("C_AUTO_C.ADV");
     size_t before = output().size();
-    EXPECT_EQ(writeCaseFile(run, path.c_str()), 0);
+    EXPECT_FALSE(writeCaseFile(run, path));
     EXPECT_EQ(output().substr(before), "Error writing " + path + ".\n" + f.message + "\n");
     EXPECT_FALSE(dir.exists("C_AUTO_C.ADV"));
     dos::clearFaults();

@@ -2,9 +2,9 @@
 #include "converters/core/converter.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "converters/core/case_file.h"
 #include "converters/core/command_line.h"
@@ -13,6 +13,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/faults.h"
 #include "platform/host/ascii.h"
 
 namespace qvx::core {
@@ -20,7 +21,7 @@ namespace {
 
 // Not a code a parser returns: the case file could not be written, so the
 // print file stays exactly as it was (archive bit set) for the next run.
-constexpr int16_t kLeaveUnchanged = -1;
+constexpr ParseResult kLeaveUnchanged = static_cast<ParseResult>(-1);
 
 // The exit status when an illustration was not converted, a case file not
 // written or a print file not deleted, for scripts (the menu ignores it).
@@ -32,24 +33,37 @@ bool clearArchive(const std::string& path, const dos::FindData& found) {
   return dos::setAttributes(path.c_str(), static_cast<uint8_t>(found.attributes & ~dos::kAttrArchive));
 }
 
+// The codes the driver acts on; any other value leaves the print file as it
+// was.
+bool isResultCode(ParseResult result) {
+  switch (result) {
+    case kNotConverted:
+    case kConverted:
+    case kConvertedKeep:
+    case kConvertedMore:
+    case kNotConvertedQuiet:
+    case kNotRecognised:
+      return true;
+  }
+  return false;
+}
+
+bool converted(ParseResult result) {
+  return result == kConverted || result == kConvertedKeep || result == kConvertedMore;
+}
+
 // Whether the parser read at least one yearly row of the form to be written.
 bool holdsYearlyRows(const CaseWorkspace& ws) {
   if (ws.splitDollar != nullptr) return ws.splitDollar->rows[0].year > 0;
   return ws.record->rows[0].year > 0;
 }
 
-bool allocateWorkspace(CaseWorkspace& ws) {
-  ws.record = static_cast<CaseRecord*>(dos::allocateZeroed(sizeof(CaseRecord)));
-  ws.loanByYear = static_cast<YearArray*>(dos::allocateZeroed(sizeof(YearArray)));
-  ws.creditByYear = static_cast<YearArray*>(dos::allocateZeroed(sizeof(YearArray)));
-  return ws.record != nullptr && ws.loanByYear != nullptr && ws.creditByYear != nullptr;
-}
-
-void freeWorkspace(CaseWorkspace& ws) {
-  std::free(ws.record);
-  std::free(ws.loanByYear);
-  std::free(ws.creditByYear);
-  ws = CaseWorkspace{};
+// Taken once and kept to the end of the run. The allocation fault seam
+// stands in for a machine without the memory.
+template <typename T>
+std::unique_ptr<T> allocateCleared() {
+  if (dos::faultNow(dos::FaultOp::allocate)) return nullptr;
+  return std::unique_ptr<T>(new (std::nothrow) T());
 }
 
 // The search path's prefix: the source directory with a separator appended
@@ -89,8 +103,8 @@ class Driver {
       dos::DirectorySearch search;
       dos::FindData found;
       if (!search.findFirst(searchPath.c_str(), 0, found)) continue;
-      if (run_.workspace.record == nullptr) {
-        if (!allocateWorkspace(run_.workspace)) {
+      if (record_ == nullptr) {
+        if (!allocateWorkspace()) {
           std::fputs("Insufficient memory to run converter\a\n", run_.out);
           std::fflush(run_.out);
           timedWait(100);
@@ -137,7 +151,7 @@ class Driver {
     }
     std::fprintf(run_.out, "Converting %s\n", shown.c_str());
     parser_.startFile();
-    int16_t result;
+    ParseResult result;
     do {
       run_.workspace.clear();
       result = parser_.parseReport(run_, file);
@@ -148,13 +162,12 @@ class Driver {
         result = kLeaveUnchanged;
       }
       // An illustration without a single yearly row has nothing to convert.
-      if (result >= kConverted && result <= kConvertedMore && !holdsYearlyRows(run_.workspace))
-        result = kNotRecognised;
+      if (converted(result) && !holdsYearlyRows(run_.workspace)) result = kNotRecognised;
       actOn(result, path, found);
-      if (result >= kConverted && result <= kConvertedMore && !writeCase(path, found)) result = kLeaveUnchanged;
+      if (converted(result) && !writeCase(path, found)) result = kLeaveUnchanged;
     } while (result == kConvertedMore);
     file.file.close();
-    if (result < kNotConverted || result > kNotRecognised) incomplete_ = true;
+    if (!isResultCode(result)) incomplete_ = true;
     if (result == kConverted && !dos::deleteFile(path.c_str())) {
       // Converted, but it would be converted again on every run: it is
       // marked as done where that is possible, and the agent is told.
@@ -167,7 +180,8 @@ class Driver {
   }
 
   // The messages and archive changes of the results that convert nothing.
-  void actOn(int16_t result, const std::string& path, const dos::FindData& found) {
+  void actOn(ParseResult result, const std::string& path, const dos::FindData& found) {
+    if (!isResultCode(result)) return;
     switch (result) {
       case kNotConverted:
         std::fputs("Illustration can not be converted.\n", run_.out);
@@ -178,8 +192,10 @@ class Driver {
         break;
       case kNotConvertedQuiet:
         break;
-      default:
-        return;  // converted, or a value outside the codes: nothing here
+      case kConverted:
+      case kConvertedKeep:
+      case kConvertedMore:
+        return;
     }
     clearArchive(path, found);
     run_.waitAtEnd = true;
@@ -194,15 +210,27 @@ class Driver {
   }
 
   bool writeCase(const std::string& path, const dos::FindData& found) {
-    const char* name = caseFileName(run_, path.c_str(), found.name.c_str());
-    if (writeCaseFile(run_, name) == 1) return true;
+    if (writeCaseFile(run_, caseFileName(run_, path.c_str(), found.name.c_str()))) return true;
     incomplete_ = true;
     return false;
+  }
+
+  // The workspace's memory, all three taken at the first print file found.
+  bool allocateWorkspace() {
+    record_ = allocateCleared<CaseRecord>();
+    loans_ = allocateCleared<YearArray>();
+    credits_ = allocateCleared<YearArray>();
+    if (record_ == nullptr || loans_ == nullptr || credits_ == nullptr) return false;
+    run_.workspace = CaseWorkspace{record_.get(), loans_.get(), credits_.get(), nullptr};
+    return true;
   }
 
   const ConverterSettings& settings_;
   ReportParser& parser_;
   ConverterRun& run_;
+  std::unique_ptr<CaseRecord> record_;
+  std::unique_ptr<YearArray> loans_;
+  std::unique_ptr<YearArray> credits_;
   std::unique_ptr<PrintFile> file_;
   std::string shownPrefix_;
   bool incomplete_ = false;  // something was not converted, written or deleted
@@ -241,7 +269,6 @@ int runConverter(const ConverterSettings& settings, ReportParser& parser, int ar
   Driver driver(settings, parser, run);
   int status = driver.scan(run.args.empty() ? std::string() : run.args[0]);
   std::fflush(out);
-  freeWorkspace(run.workspace);
   return status;
 }
 

@@ -53,7 +53,8 @@ struct ConverterRun {
   dos::DirectoryLock caseDirectoryLock;
 };
 
-// Parser result codes.
+// Parser result codes. A parser may hand back any other 16-bit value as
+// well: the driver then writes nothing and leaves the print file as it was.
 enum ParseResult : int16_t {
   kNotConverted = 0,       // with the assistance message
   kConverted = 1,          // print file finished with: deleted
@@ -69,8 +70,8 @@ class ReportParser {
   // Every new print file starts the parser in its initial state.
   virtual void startFile() {}
   // Reads the print file from where the previous call left it and fills
-  // run.workspace, which the driver has just cleared. Returns a result code.
-  virtual int16_t parseReport(ConverterRun& run, PrintFile& file) = 0;
+  // run.workspace, which the driver has just cleared.
+  virtual ParseResult parseReport(ConverterRun& run, PrintFile& file) = 0;
 };
 
 // Runs the converter with argv as given to main; returns the exit status: 0
@@ -81,10 +82,5 @@ class ReportParser {
 // go to standard error.
 int runConverter(const ConverterSettings& settings, ReportParser& parser, int argc, char** argv,
                  FILE* out = stdout);
-
-// The settings of the three programs.
-extern const ConverterSettings kVantorSettings;
-extern const ConverterSettings kSurvivorshipSettings;
-extern const ConverterSettings kZephSettings;
 
 }  // namespace qvx::core

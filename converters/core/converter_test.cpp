@@ -95,8 +95,8 @@ TEST_F(DriverInProcess, EveryFileStartsTheParserAfreshAndTheEndWaitsForOneKey) {
 // changes while the parser reads it.
 class StillBeingWritten : public ScriptParser {
  public:
-  int16_t parseReport(core::ConverterRun& run, core::PrintFile& file) override {
-    int16_t result = ScriptParser::parseReport(run, file);
+  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override {
+    core::ParseResult result = ScriptParser::parseReport(run, file);
     if (grow) {
       std::ofstream(path, std::ios::app) << "SPD 0\n";
     } else {
@@ -147,7 +147,7 @@ TEST_F(DriverInProcess, APrintFileThatChangesWhileItIsReadIsKeptForTheNextRun) {
 // directory elsewhere.
 class DirectoriesSwapped : public ScriptParser {
  public:
-  int16_t parseReport(core::ConverterRun& run, core::PrintFile& file) override {
+  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override {
     if (!swapped) {
       swapped = true;
       std::rename((root + "/in").c_str(), (root + "/in.old").c_str());

@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   qvx::surv::SurvivorshipParser parser;
-  return qvx::core::runConverter(qvx::core::kSurvivorshipSettings, parser, argc, argv);
+  return qvx::core::runConverter(qvx::surv::kSurvivorshipSettings, parser, argc, argv);
 }

@@ -277,7 +277,7 @@ int16_t SurvivorshipParser::readYearlyTable(CaseWorkspace& workspace, const Tabl
   }
 }
 
-int16_t SurvivorshipParser::parseSurvivorshipReport(ConverterRun& run, PrintFile& file) {
+core::ParseResult SurvivorshipParser::parseSurvivorshipReport(ConverterRun& run, PrintFile& file) {
   loadReportText(file);
   const char* text = reportBlock;
   const TableLayout* layout = nullptr;

@@ -62,13 +62,13 @@ void reportOutOfMemory(FILE* err);
 
 class SurvivorshipParser final : public core::ReportParser {
  public:
-  int16_t parseReport(core::ConverterRun& run, core::PrintFile& file) override {
+  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override {
     return parseSurvivorshipReport(run, file);
   }
 
   // Loads the file, fills run.workspace and returns 1 (converted) or 5 (no
   // heading recognised, or no yearly row accepted).
-  int16_t parseSurvivorshipReport(core::ConverterRun& run, core::PrintFile& file);
+  core::ParseResult parseSurvivorshipReport(core::ConverterRun& run, core::PrintFile& file);
 
   // Reads the whole print file into the report text: each line and one LF,
   // then a zero byte. A line that would not fit is dropped (later, shorter
@@ -86,5 +86,8 @@ class SurvivorshipParser final : public core::ReportParser {
 
   char line_[kLineBufferSize] = {};
 };
+
+// survconv's fixed settings (settings.cpp).
+extern const core::ConverterSettings kSurvivorshipSettings;
 
 }  // namespace qvx::surv

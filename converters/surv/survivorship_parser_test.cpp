@@ -44,7 +44,7 @@ class SurvivorshipParse : public ::testing::Test {
   }
 
   // Parses `text` as the driver would: a cleared workspace, the file in text mode.
-  int16_t parse(const std::string& text) {
+  core::ParseResult parse(const std::string& text) {
     std::memset(&record, 0, sizeof record);
     std::memset(&loans, 0, sizeof loans);
     std::memset(&credits, 0, sizeof credits);
@@ -54,7 +54,7 @@ class SurvivorshipParse : public ::testing::Test {
     file = std::make_unique<core::PrintFile>();
     file->file.openMemory(text.data(), text.size(), true);
     parser.startFile();
-    int16_t result = parser.parseReport(run, *file);
+    core::ParseResult result = parser.parseReport(run, *file);
     std::fclose(run.out);
     output.assign(captured, size);
     std::free(captured);

@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   qvx::vantor::VantorParser parser;
-  return qvx::core::runConverter(qvx::core::kVantorSettings, parser, argc, argv);
+  return qvx::core::runConverter(qvx::vantor::kVantorSettings, parser, argc, argv);
 }

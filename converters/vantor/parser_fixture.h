@@ -24,7 +24,7 @@ class VantorParserTest : public ::testing::Test {
   void SetUp() override { run.workspace = core::CaseWorkspace{&record, &loans, &credits, nullptr}; }
 
   // A new print file: the parser starts afresh and is called once.
-  int16_t start(const std::string& text) {
+  core::ParseResult start(const std::string& text) {
     text_ = std::make_unique<std::string>(text);
     file = std::make_unique<core::PrintFile>();
     file->file.openMemory(text_->data(), text_->size(), true);
@@ -32,7 +32,7 @@ class VantorParserTest : public ::testing::Test {
     return next();
   }
   // The next call on the same file, as after result 3.
-  int16_t next() {
+  core::ParseResult next() {
     run.workspace.clear();
     return parser.parseReport(run, *file);
   }

@@ -3,13 +3,29 @@
 // yearly table. Internal to the Vantor parser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "converters/core/case_record.h"
 #include "converters/core/report_reading.h"
-#include "converters/vantor/vantor_parser.h"
 
 namespace qvx::vantor {
+
+// The report lines go through one buffer of this size.
+constexpr size_t kLineSize = 256;
+using LineBuffer = char[kLineSize];
+
+// checkTableEnd results.
+enum TableEnd : int {
+  kRowFollows = 0,  // the buffer holds a line to be read as a row
+  kTableEnded = 1,  // "ADDITIONAL BENEFITS AND INFORMATION"
+  kFileEnded = 2,
+};
+
+// Called when a line of a yearly table does not give enough figures: reads
+// on to the next row (a dash line, or a first line that begins with a digit),
+// the end-of-table line, or the end of the file.
+TableEnd checkTableEnd(LineBuffer& line, core::PrintFile& file);
 
 // Compares a line with a fixed heading word by word, whatever the column
 // spacing (the line is trimmed and its blanks collapsed in place).

@@ -22,7 +22,7 @@ bool isHeading(const char* line, const char* heading) { return std::strcmp(line,
 
 }  // namespace
 
-int16_t VantorParser::readFollowUp(core::ConverterRun& run, core::PrintFile& file) {
+core::ParseResult VantorParser::readFollowUp(core::ConverterRun& run, core::PrintFile& file) {
   bool executiveBonus = followUpPart_ == FollowUpPart::executiveBonus;
   followUpPart_ = FollowUpPart::none;  // whatever happens, this print file is done after this call
 
@@ -37,7 +37,7 @@ int16_t VantorParser::readFollowUp(core::ConverterRun& run, core::PrintFile& fil
   return readSplitDollarTables(file);
 }
 
-int16_t VantorParser::readSplitDollarTables(core::PrintFile& file) {
+core::ParseResult VantorParser::readSplitDollarTables(core::PrintFile& file) {
   const char* firstHeading =
       splitDollar_.planKind == core::kExecutiveBonusPlan ? kExecutiveBonusHeading : kSplitDollarHeading;
   core::SplitDollarRow* rows = splitDollar_.rows;

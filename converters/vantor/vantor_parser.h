@@ -14,32 +14,17 @@
 #include "converters/core/case_record.h"
 #include "converters/core/converter.h"
 #include "converters/core/report_reading.h"
+#include "converters/vantor/report_steps.h"
 
 namespace qvx::vantor {
 
-// The report lines go through one buffer of this size.
-constexpr size_t kLineSize = 256;
-using LineBuffer = char[kLineSize];
-
 enum class FollowUpPart { none, splitDollar, executiveBonus };
-
-// checkTableEnd results.
-enum TableEnd : int {
-  kRowFollows = 0,  // the buffer holds a line to be read as a row
-  kTableEnded = 1,  // "ADDITIONAL BENEFITS AND INFORMATION"
-  kFileEnded = 2,
-};
-
-// Called when a line of a yearly table does not give enough figures: reads
-// on to the next row (a dash line, or a first line that begins with a digit),
-// the end-of-table line, or the end of the file.
-TableEnd checkTableEnd(LineBuffer& line, core::PrintFile& file);
 
 class VantorParser : public core::ReportParser {
  public:
   void startFile() override { followUpPart_ = FollowUpPart::none; }
   // Returns 1 (converted), 3 (converted, a follow-up part comes next) or 5.
-  int16_t parseReport(core::ConverterRun& run, core::PrintFile& file) override;
+  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override;
 
   FollowUpPart followUpPart() const { return followUpPart_; }
 
@@ -49,8 +34,8 @@ class VantorParser : public core::ReportParser {
   int readSinglePremium(core::CaseRecord& record, core::PrintFile& file);
   int readVantor(core::CaseRecord& record, core::PrintFile& file);
   // The follow-up call: 1 when the split-dollar record was filled, else 5.
-  int16_t readFollowUp(core::ConverterRun& run, core::PrintFile& file);
-  int16_t readSplitDollarTables(core::PrintFile& file);
+  core::ParseResult readFollowUp(core::ConverterRun& run, core::PrintFile& file);
+  core::ParseResult readSplitDollarTables(core::PrintFile& file);
 
   LineBuffer line_ = {};
   FollowUpPart followUpPart_ = FollowUpPart::none;
@@ -58,5 +43,8 @@ class VantorParser : public core::ReportParser {
   // Vantor case header over the driver's clearing of the case record.
   core::SplitDollarRecord splitDollar_ = {};
 };
+
+// vantorconv's fixed settings (settings.cpp).
+extern const core::ConverterSettings kVantorSettings;
 
 }  // namespace qvx::vantor

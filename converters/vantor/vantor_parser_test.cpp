@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "converters/vantor/report_steps.h"
 #include "converters/vantor/vantor_parser.h"
 #include "converters/vantor/parser_fixture.h"
 #include "tests/vantor/report_builder.h"

@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   qvx::zeph::ZephParser parser;
-  return qvx::core::runConverter(qvx::core::kZephSettings, parser, argc, argv);
+  return qvx::core::runConverter(qvx::zeph::kZephSettings, parser, argc, argv);
 }

@@ -71,7 +71,7 @@ void ZephParser::trace(const char* text) {
   }
 }
 
-int16_t ZephParser::parseZephReport(core::ConverterRun& run, core::PrintFile& file) {
+core::ParseResult ZephParser::parseZephReport(core::ConverterRun& run, core::PrintFile& file) {
   run_ = &run;
   file_ = &file;
   CaseHeader& header = run.workspace.record->header;
@@ -91,7 +91,7 @@ int16_t ZephParser::parseZephReport(core::ConverterRun& run, core::PrintFile& fi
   readSexAndAge(header);
   readFaceLine(header);
   if (!findLayout()) return core::kNotRecognised;
-  int16_t result = readTable(header);
+  core::ParseResult result = readTable(header);
   if (result != core::kConverted) return result;
   if (splitRecord_.rows[0].year > 0) run.workspace.splitDollar = &splitRecord_;
   return core::kConverted;
@@ -181,7 +181,7 @@ bool ZephParser::findLayout() {
 // The table has no end mark: page headings, blank lines, dashes and
 // footnotes fall out because their first field is not the next year, and a
 // gap in the years ends the rows.
-int16_t ZephParser::readTable(CaseHeader& header) {
+core::ParseResult ZephParser::readTable(CaseHeader& header) {
   rowCount_ = 0;
   lastYear_ = 0;
   while (core::readReportLine(line_, *file_) == 1) {

@@ -22,7 +22,7 @@ namespace qvx::zeph {
 
 class ZephParser : public core::ReportParser {
  public:
-  int16_t parseReport(core::ConverterRun& run, core::PrintFile& file) override {
+  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override {
     return parseZephReport(run, file);
   }
 
@@ -30,7 +30,7 @@ class ZephParser : public core::ReportParser {
   // split-dollar or executive-bonus table) or 5 (not a ZEPH report, no
   // known table, or a two-part table whose second part never comes).
   // run.workspace must point at cleared records, as the driver leaves them.
-  int16_t parseZephReport(core::ConverterRun& run, core::PrintFile& file);
+  core::ParseResult parseZephReport(core::ConverterRun& run, core::PrintFile& file);
 
   const core::SplitDollarRecord& splitDollarRecord() const { return splitRecord_; }
   // The layout of the table being read, or -1 before a heading was found.
@@ -42,7 +42,7 @@ class ZephParser : public core::ReportParser {
   void readSexAndAge(core::CaseHeader& header);
   void readFaceLine(core::CaseHeader& header);
   bool findLayout();
-  int16_t readTable(core::CaseHeader& header);
+  core::ParseResult readTable(core::CaseHeader& header);
   bool enterSecondPart();
   void noteModifiedEndowment(core::CaseHeader& header);
   void acceptRow(core::CaseHeader& header);
@@ -59,5 +59,8 @@ class ZephParser : public core::ReportParser {
   // Its look-back values of layout 38 live for the whole run as well.
   ZephRowTarget rowTarget_;
 };
+
+// zephconv's fixed settings (settings.cpp).
+extern const core::ConverterSettings kZephSettings;
 
 }  // namespace qvx::zeph

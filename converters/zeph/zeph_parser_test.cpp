@@ -55,7 +55,7 @@ class ZephParserTest : public ::testing::Test {
   }
   // Parses `report` as the driver would hand it over: workspace cleared,
   // the file in text mode at its start.
-  int parse(const std::string& report, bool debug = false) {
+  core::ParseResult parse(const std::string& report, bool debug = false) {
     bytes = report;
     run.workspace.clear();
     run.debugEcho = debug;

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qvx::core::PrintFile file;
   file.file.openMemory(text.data(), text.size(), true);
   parser.startFile();
-  int16_t result = parser.parseReport(run, file);
+  qvx::core::ParseResult result = parser.parseReport(run, file);
   file.file.close();
   if (result != qvx::core::kConverted && result != qvx::core::kNotRecognised) __builtin_trap();
   // Rows are in use from the first without gaps, years 1, 2, ...

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // endless loop show up as a failure instead of a hang.
   for (int call = 0; call < 3; ++call) {
     run.workspace.clear();
-    int16_t result = parser.parseReport(run, file);
+    core::ParseResult result = parser.parseReport(run, file);
     checkHeader(record.header);
     if (run.workspace.splitDollar != nullptr) checkHeader(run.workspace.splitDollar->caseHeader);
     if (result != core::kConvertedMore) {

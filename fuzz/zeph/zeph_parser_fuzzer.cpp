@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r->run.debugEcho = size % 2 == 1;
   r->file.file.openMemory(data, size, true);
   r->file.echo = r->run.debugEcho ? r->run.out : nullptr;
-  int16_t result = r->parser.parseReport(r->run, r->file);
+  ParseResult result = r->parser.parseReport(r->run, r->file);
   if (result != kConverted && result != kNotRecognised) std::abort();
   const SplitDollarRecord* spd = r->run.workspace.splitDollar;
   if (spd != nullptr && spd != &r->parser.splitDollarRecord()) std::abort();

@@ -18,14 +18,15 @@ const ConverterSettings kScriptSettings = {
     "0.1",
 };
 
-int16_t ScriptParser::parseReport(ConverterRun& run, PrintFile& file) {
+ParseResult ScriptParser::parseReport(ConverterRun& run, PrintFile& file) {
   CaseRecord& rec = *run.workspace.record;
   int rows = 0;
   char line[256];
   while (readReportLine(line, file) == 1) {
     int16_t n = 0;
     int32_t index = 0, value = 0;
-    if (scanFormatted(line, "RESULT %d", {into(n)}) == 1) return n;
+    // Any 16-bit value, the codes and others alike.
+    if (scanFormatted(line, "RESULT %d", {into(n)}) == 1) return static_cast<ParseResult>(n);
     if (std::strncmp(line, "TITLE ", 6) == 0) copyLimited(rec.header.planTitle, line + 6);
     if (rows < kYearRows) {
       YearRow& r = rec.rows[rows];

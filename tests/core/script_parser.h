@@ -11,7 +11,7 @@ namespace qvx::test {
 class ScriptParser : public core::ReportParser {
  public:
   void startFile() override { ++filesStarted; }
-  int16_t parseReport(core::ConverterRun& run, core::PrintFile& file) override;
+  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override;
 
   core::SplitDollarRecord splitDollar{};
   int filesStarted = 0;
