@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "converters/core/case_reader.h"
+#include "converters/core/report_text.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/faults.h"

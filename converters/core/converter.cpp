@@ -8,6 +8,7 @@
 
 #include "converters/core/case_file.h"
 #include "converters/core/command_line.h"
+#include "converters/core/console_waits.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"

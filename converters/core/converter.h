@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "converters/core/case_record.h"
-#include "converters/core/report_reading.h"
+#include "converters/core/line_reader.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 

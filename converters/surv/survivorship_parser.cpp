@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "converters/core/console_waits.h"
 #include "converters/core/formatted_scan.h"
-#include "converters/core/report_reading.h"
+#include "converters/core/line_reader.h"
+#include "converters/core/report_text.h"
 #include "converters/surv/field_text.h"
 #include "platform/dos/files.h"
 

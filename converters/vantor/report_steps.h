@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "converters/core/case_record.h"
-#include "converters/core/report_reading.h"
+#include "converters/core/line_reader.h"
+#include "converters/core/report_text.h"
 
 namespace qvx::vantor {
 

@@ -13,7 +13,7 @@
 
 #include "converters/core/case_record.h"
 #include "converters/core/converter.h"
-#include "converters/core/report_reading.h"
+#include "converters/core/line_reader.h"
 #include "converters/vantor/report_steps.h"
 
 namespace qvx::vantor {

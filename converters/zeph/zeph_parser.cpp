@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "converters/core/formatted_scan.h"
-#include "converters/core/report_reading.h"
+#include "converters/core/line_reader.h"
+#include "converters/core/report_text.h"
 
 namespace qvx::zeph {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "converters/core/case_record.h"
 #include "converters/core/converter.h"
-#include "converters/core/report_reading.h"
+#include "converters/core/line_reader.h"
 #include "converters/zeph/zeph_layouts.h"
 
 namespace qvx::zeph {

@@ -10,7 +10,8 @@
 
 #include "converters/core/case_reader.h"
 #include "converters/core/formatted_scan.h"
-#include "converters/core/report_reading.h"
+#include "converters/core/line_reader.h"
+#include "converters/core/report_text.h"
 
 using namespace qvx::core;
 

@@ -9,7 +9,7 @@
 
 #include "converters/core/case_record.h"
 #include "converters/core/converter.h"
-#include "converters/core/report_reading.h"
+#include "converters/core/line_reader.h"
 #include "converters/vantor/vantor_parser.h"
 
 using namespace qvx;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "converters/core/formatted_scan.h"
+#include "converters/core/report_text.h"
 
 namespace qvx::test {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "converters/core/report_reading.h"
+#include "converters/core/report_text.h"
 
 namespace qvx::casedump {
 namespace {

@@ -1,66 +1,10 @@
-// Report reading helpers; see report_reading.h.
-#include "converters/core/report_reading.h"
+// Text clean-ups and numbers; see report_text.h.
+#include "converters/core/report_text.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "platform/dos/clock.h"
-#include "platform/dos/console_keys.h"
-
 namespace qvx::core {
-
-namespace {
-
-// Bytes that the line rules treat otherwise than storing them.
-bool lineRuleByte(unsigned char c) { return c == '\n' || c == '\f' || c == '\b' || c == 0; }
-
-}  // namespace
-
-int readReportLine(char* buffer, size_t size, PrintFile& file) {
-  size_t stored = 0;  // counts what a longer buffer would hold, so the rules stay the same
-  size_t room = size > 0 ? size - 1 : 0;
-  bool readAny = false;
-  for (;;) {
-    // A run of bytes that are simply stored, taken at once.
-    size_t n = 0;
-    const unsigned char* run = file.file.plainBytes(n);
-    size_t plain = 0;
-    while (plain < n && !lineRuleByte(run[plain])) ++plain;
-    if (plain > 0) {
-      if (stored < room) std::memcpy(buffer + stored, run, std::min(plain, room - stored));
-      stored += plain;
-      readAny = true;
-      file.file.consume(plain);
-      continue;
-    }
-    int c = file.file.getByte();
-    if (c < 0) break;
-    readAny = true;
-    if (c == '\n') break;
-    if (c == '\f') {
-      if (stored < room) buffer[stored] = '\f';
-      ++stored;
-      break;
-    }
-    if (c == '\b') {
-      if (stored == 0) continue;
-      break;
-    }
-    if (stored < room) buffer[stored] = c == 0 ? ' ' : static_cast<char>(c);
-    ++stored;
-  }
-  if (size > 0) buffer[stored < room ? stored : room] = '\0';
-  if (file.echo != nullptr) {
-    if (readAny) {
-      std::fputs(size > 0 ? buffer : "", file.echo);
-      std::fputc('\n', file.echo);
-    } else {
-      std::fputs("<<EOF>>\n", file.echo);
-    }
-  }
-  return readAny ? 1 : 0;
-}
 
 int isBlankLine(const char* text) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0 && *p != '\n'; ++p) {
@@ -144,36 +88,6 @@ double readNumber(const char* text) {
     }
   }
   return negative ? -value : value;
-}
-
-int32_t timedWait(int16_t count) {
-  // 32-bit arithmetic as the original; a count near the int16 limits cannot
-  // overflow here.
-  int32_t limit = ((int32_t{count} + 5) * 100) / 1000;
-  dos::Clock& clock = dos::clock();
-  int64_t start = 0;
-  if (!clock.monotonicMs(start)) return 0;
-  dos::KeySession session;
-  dos::KeySource& keys = dos::keys();
-  keys.discardWaiting();
-  int64_t elapsed = 0;
-  for (;;) {
-    int64_t now = 0;
-    if (!clock.monotonicMs(now)) break;  // a clock that stops cannot end the wait
-    elapsed = now - start;
-    if (elapsed >= limit) break;
-    if (keys.keyWaiting()) {
-      keys.readKey();
-      break;
-    }
-  }
-  if (elapsed > INT32_MAX / 1000) elapsed = INT32_MAX / 1000;
-  return static_cast<int32_t>((elapsed * 1000 + 50) / 100);
-}
-
-void waitForKey() {
-  dos::KeySession session;
-  dos::keys().readKey();
 }
 
 void copyLimited(char* dest, const char* source, size_t n) {
