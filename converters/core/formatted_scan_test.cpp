@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+
+#include "converters/core/report_text.h"
 
 namespace qvx::core {
 namespace {
@@ -81,6 +84,43 @@ TEST(ScanFormatted, LongWordsAreCutNeverSpilled) {
   EXPECT_EQ(scanFormatted("PREPARED FOR: ROBERT", "%*14c%30c INITIAL DEATH BENEFIT: %s", {into(name), into(small)}), 1);
   EXPECT_STREQ(name, "ROBERT");
   EXPECT_EQ(scanFormatted("PREPARED FOR: ", "%*14c%30c", {into(name)}), 0);
+}
+
+// "%lf" reads its number text with strtod, correctly rounded, as the C
+// library's scanf did, and takes only the decimal forms of that text: a
+// replacement by the digit-by-digit reading of amounts, or by strtod on the
+// raw text, would change these.
+TEST(ScanFormatted, RealsAreCorrectlyRoundedAndOnlyDecimal) {
+  struct Case {
+    const char* text;
+    const char* format;
+    int count;
+    double value;  // when read
+  } cases[] = {
+      {"0.3", "%lf", 1, 0x1.3333333333333p-2},  // digit by digit: ...334p-2
+      {"1234567.89", "%lf", 1, 0x1.2d687e3d70a3dp+20},
+      {"12345678901234567890", "%lf", 1, 0x1.56a95319d63e1p+63},
+      {"1e23", "%lf", 1, 0x1.52d02c7e14af6p+76},
+      {"1e400", "%lf", 1, HUGE_VAL},
+      {"1e-400", "%lf", 1, 0},
+      {"1.5e", "%lf", 1, 1.5},     // an exponent needs digits
+      {"0x1p3", "%lf", 1, 0},      // strtod alone: 8
+      {"inf", "%lf", 0, 0},        // strtod alone: infinity
+      {"nan", "%lf", 0, 0},
+      {"1.2345", "%3lf", 1, 1.2},  // the width counts the point
+  };
+  for (const Case& c : cases) {
+    double value = -1;
+    EXPECT_EQ(scanFormatted(c.text, c.format, {into(value)}), c.count) << c.text;
+    if (c.count == 1) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+  // The rate of a report line in thousandths: 581 here, where the reading
+  // of amounts gives 580.
+  double rate = 0;
+  ASSERT_EQ(scanFormatted(" INTEREST OF 0.5805%", " INTEREST OF %lf%%", {into(rate)}), 1);
+  EXPECT_EQ(roundToWhole(rate * 1000), 581);
 }
 
 TEST(ScanFormatted, IntegersKeepTheirLowBitsAndTypesMustMatch) {
