@@ -10,8 +10,8 @@
 #include "menu/startup.h"
 #include "platform/bios/speaker.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
 #include "platform/dos/host_paths.h"
+#include "platform/host/faults.h"
 
 namespace qvx::menu::menutest {
 
@@ -32,8 +32,8 @@ void MenuTest::SetUp() {
   bios::resetVideoPage();
   bios::resetSpeaker();
   bios::setConsole(&console);
-  dos::setClock(&clock);
-  dos::clearFaults();
+  host::setClock(&clock);
+  host::clearFaults();
   monoScheme = false;
   insertMode = false;
   screenAttr = 0x1B;
@@ -45,8 +45,8 @@ void MenuTest::SetUp() {
 
 void MenuTest::TearDown() {
   bios::setConsole(nullptr);
-  dos::setClock(nullptr);
-  dos::clearFaults();
+  host::setClock(nullptr);
+  host::clearFaults();
   cwd.reset();
   while (!env.empty()) env.pop_back();  // the last set is the first put back
   dos::initDrives();

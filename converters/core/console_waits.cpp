@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/dos/clock.h"
 #include "platform/dos/console_keys.h"
+#include "platform/host/clock.h"
 
 namespace qvx::core {
 
@@ -12,7 +12,7 @@ int32_t timedWait(int16_t count) {
   // 32-bit arithmetic as the original; a count near the int16 limits cannot
   // overflow here.
   int32_t limit = ((int32_t{count} + 5) * 100) / 1000;
-  dos::Clock& clock = dos::clock();
+  host::Clock& clock = host::clock();
   int64_t start = 0;
   if (!clock.monotonicMs(start)) return 0;
   dos::KeySession session;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/clock.h"
 #include "platform/dos/console_keys.h"
+#include "platform/host/clock.h"
 
 namespace qvx::core {
 namespace {
@@ -12,14 +12,14 @@ namespace {
 class TimedWaitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::setClock(&clock);
+    host::setClock(&clock);
     dos::setKeys(&keys);
   }
   void TearDown() override {
-    dos::setClock(nullptr);
+    host::setClock(nullptr);
     dos::setKeys(nullptr);
   }
-  dos::FakeClock clock;
+  host::FakeClock clock;
   dos::FakeKeys keys;
 };
 

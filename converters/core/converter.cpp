@@ -14,8 +14,8 @@
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
 #include "platform/dos/dos_path.h"
-#include "platform/dos/faults.h"
 #include "platform/host/ascii.h"
+#include "platform/host/faults.h"
 
 namespace qvx::core {
 namespace {
@@ -63,7 +63,7 @@ bool holdsYearlyRows(const CaseWorkspace& ws) {
 // stands in for a machine without the memory.
 template <typename T>
 std::unique_ptr<T> allocateCleared() {
-  if (dos::faultNow(dos::FaultOp::allocate)) return nullptr;
+  if (host::faultNow(host::FaultOp::allocate)) return nullptr;
   return std::unique_ptr<T>(new (std::nothrow) T());
 }
 

@@ -10,7 +10,7 @@
 #include "platform/bios/console.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 
 namespace qvx::menu {
 namespace {
@@ -24,13 +24,13 @@ class ScreenTest : public ::testing::Test {
     bios::setCursorShape(0x0607);
     bios::resetSpeaker();
     bios::setConsole(&console);
-    dos::setClock(&clock);
+    host::setClock(&clock);
     insertMode = false;
     monoScheme = false;
   }
   void TearDown() override {
     bios::setConsole(nullptr);
-    dos::setClock(nullptr);
+    host::setClock(nullptr);
   }
   static Cell at(int row, int column) { return bios::videoPage().cells[row][column]; }
   static std::string text(int row, int column, int count) {
@@ -44,7 +44,7 @@ class ScreenTest : public ::testing::Test {
     EXPECT_EQ(c.column, column);
   }
   bios::HeadlessConsole console;
-  dos::FakeClock clock;
+  host::FakeClock clock;
 };
 
 TEST_F(ScreenTest, DrawBoxDrawsADoubleFrameInTheCellsAttributes) {
