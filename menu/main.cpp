@@ -8,6 +8,7 @@
 #include "menu/main_menu.h"
 #include "menu/startup.h"
 #include "platform/dos/host_paths.h"
+#include "platform/host/option_reader.h"
 #include "qvx/version.h"
 
 namespace {
@@ -27,31 +28,28 @@ void usage(FILE* to) {
 
 int main(int argc, char** argv) {
   const char* fileName = nullptr;
-  bool optionsDone = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (!optionsDone && (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)) {
-      usage(stdout);
-      return 0;
-    }
-    if (!optionsDone && std::strcmp(a, "--version") == 0) {
-      qvx::printVersion("QVXMENU");
-      return 0;
-    }
-    if (!optionsDone && std::strcmp(a, "--") == 0) {
-      optionsDone = true;
-      continue;
-    }
-    if (!optionsDone && a[0] == '-' && a[1] != '\0') {
-      std::fprintf(stderr, "QVXMENU: unknown option %s\n", a);
-      usage(stderr);
-      return 2;
+  qvx::host::OptionReader reader(argc, argv);
+  qvx::host::Argument a{};
+  while (reader.next(a)) {
+    switch (a.kind) {
+      case qvx::host::Argument::Kind::help:
+        usage(stdout);
+        return 0;
+      case qvx::host::Argument::Kind::version:
+        qvx::printVersion("QVXMENU");
+        return 0;
+      case qvx::host::Argument::Kind::option:
+        std::fprintf(stderr, "QVXMENU: unknown option %s\n", a.text);
+        usage(stderr);
+        return 2;
+      case qvx::host::Argument::Kind::operand:
+        break;
     }
     if (fileName != nullptr) {
-      std::fprintf(stderr, "QVXMENU: one menu file only (%s and %s)\n", fileName, a);
+      std::fprintf(stderr, "QVXMENU: one menu file only (%s and %s)\n", fileName, a.text);
       return 2;
     }
-    fileName = a;
+    fileName = a.text;
   }
   // The menu needs a keyboard and a screen; from a pipe it would end at once.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/host/option_reader.h"
 #include "prospect/routine_calls.h"
 #include "qvx/version.h"
 
@@ -90,28 +91,27 @@ int main(int argc, char** argv) {
   // Every call is checked before the first one runs, so a slip in the last
   // one does not leave a modem half set up.
   std::vector<RoutineCall> calls;
-  bool options = true;
-  for (int at = 0, used = 0; at < count; at += used) {
-    const char* arg = args[at];
-    if (options && arg[0] == '-') {
-      used = 1;
-      if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+  qvx::host::OptionReader reader(argc, argv, qvx::host::OptionReader::LoneDash::option);
+  qvx::host::Argument arg{};
+  while (reader.next(arg)) {
+    switch (arg.kind) {
+      case qvx::host::Argument::Kind::help:
         usage(stdout);
         return 0;
-      }
-      if (std::strcmp(arg, "--version") == 0) {
+      case qvx::host::Argument::Kind::version:
         qvx::printVersion("leadbook");
         return 0;
-      }
-      if (std::strcmp(arg, "--") == 0) {
-        options = false;
-        continue;
-      }
-      std::snprintf(message, sizeof message, "unknown option \"%s\"", arg);
-      return usageError(message);
+      case qvx::host::Argument::Kind::option:
+        std::snprintf(message, sizeof message, "unknown option \"%s\"", arg.text);
+        return usageError(message);
+      case qvx::host::Argument::Kind::operand:
+        break;
     }
     RoutineCall call;
-    if (!qvx::prospect::readCall(count, args, at, call, used, message, sizeof message)) return usageError(message);
+    int used = 0;
+    if (!qvx::prospect::readCall(count, args, arg.index - 1, call, used, message, sizeof message))
+      return usageError(message);
+    reader.skip(used - 1);  // the parameters, which are never options
     calls.push_back(call);
   }
   if (calls.empty()) return usageError("no routine given");

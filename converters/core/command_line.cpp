@@ -3,10 +3,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
-#include "platform/dos/files.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/files.h"
+#include "platform/host/ascii.h"
+#include "platform/host/option_reader.h"
 
 namespace qvx::core {
 namespace {
@@ -19,29 +20,31 @@ std::string seeHelp(const ConverterSettings& settings) {
 
 CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** argv) {
   CommandLine line;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (!optionsEnded && strcasecmp(arg, "/VER") == 0) {
+  host::OptionReader reader(argc, argv, host::OptionReader::LoneDash::option);
+  host::Argument arg{};
+  while (reader.next(arg)) {
+    switch (arg.kind) {
+      case host::Argument::Kind::help:
+        line.action = CommandLine::Action::help;
+        return line;
+      case host::Argument::Kind::version:
+        line.action = CommandLine::Action::version;
+        return line;
+      case host::Argument::Kind::option:
+        line.action = CommandLine::Action::usageError;
+        line.error = std::string("unknown option ") + arg.text + seeHelp(settings);
+        return line;
+      case host::Argument::Kind::operand:
+        break;
+    }
+    if (!arg.optionsEnded && host::equalsIgnoringCase(arg.text, "/VER")) {
       line.dosOptions.push_back(CommandLine::DosOption::ver);
-    } else if (!optionsEnded && strcasecmp(arg, "/DEBUG") == 0) {
+    } else if (!arg.optionsEnded && host::equalsIgnoringCase(arg.text, "/DEBUG")) {
       line.dosOptions.push_back(CommandLine::DosOption::debug);
-    } else if (!optionsEnded && std::strcmp(arg, "--") == 0) {
-      optionsEnded = true;
-    } else if (!optionsEnded && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
-      line.action = CommandLine::Action::help;
-      return line;
-    } else if (!optionsEnded && std::strcmp(arg, "--version") == 0) {
-      line.action = CommandLine::Action::version;
-      return line;
-    } else if (!optionsEnded && arg[0] == '-') {
-      line.action = CommandLine::Action::usageError;
-      line.error = std::string("unknown option ") + arg + seeHelp(settings);
-      return line;
     } else if (line.arguments.size() == 2) {
-      line.ignored.push_back(arg);
+      line.ignored.push_back(arg.text);
     } else {
-      line.arguments.push_back(arg);
+      line.arguments.push_back(arg.text);
     }
   }
   return line;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/option_reader.h"
 #include "qvx/version.h"
 #include "tools/casedump/case_damage.h"
 #include "tools/casedump/case_load.h"
@@ -37,26 +38,25 @@ int usageError(const std::string& message) {
 int main(int argc, char** argv) {
   bool json = false;
   std::vector<std::string> files;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (options && arg[0] == '-' && arg[1] != '\0') {
-      if (std::strcmp(arg, "--json") == 0) {
-        json = true;
-      } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+  qvx::host::OptionReader reader(argc, argv);
+  qvx::host::Argument arg{};
+  while (reader.next(arg)) {
+    switch (arg.kind) {
+      case qvx::host::Argument::Kind::help:
         usage(stdout);
         return 0;
-      } else if (std::strcmp(arg, "--version") == 0) {
+      case qvx::host::Argument::Kind::version:
         qvx::printVersion("casedump");
         return 0;
-      } else if (std::strcmp(arg, "--") == 0) {
-        options = false;
-      } else {
-        return usageError("unknown option \"" + std::string(arg) + "\" (--help lists the options)");
-      }
-      continue;
+      case qvx::host::Argument::Kind::option:
+        if (std::strcmp(arg.text, "--json") != 0)
+          return usageError("unknown option \"" + std::string(arg.text) + "\" (--help lists the options)");
+        json = true;
+        break;
+      case qvx::host::Argument::Kind::operand:
+        files.push_back(arg.text);
+        break;
     }
-    files.push_back(arg);
   }
   if (files.empty()) return usageError("no case file given");
 

@@ -3,10 +3,10 @@
 // menu's mailbox, so that when the program ends the menu runs the row whose
 // program contains PROGRAM, with the argument text after the row's own.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/dos/mailbox.h"
+#include "platform/host/option_reader.h"
 #include "qvx/version.h"
 
 namespace {
@@ -24,28 +24,34 @@ void usage(FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int first = 1;
-  if (first < argc && (std::strcmp(argv[first], "--help") == 0 || std::strcmp(argv[first], "-h") == 0)) {
-    usage(stdout);
-    return 0;
+  // Only the first argument may be an option: the argument text that follows
+  // the program is passed on as it stands.
+  qvx::host::OptionReader reader(argc, argv);
+  qvx::host::Argument program{};
+  bool given = reader.next(program);
+  if (given) {
+    switch (program.kind) {
+      case qvx::host::Argument::Kind::help:
+        usage(stdout);
+        return 0;
+      case qvx::host::Argument::Kind::version:
+        qvx::printVersion("menureq");
+        return 0;
+      case qvx::host::Argument::Kind::option:
+        std::fprintf(stderr, "menureq: unknown option %s\n", program.text);
+        usage(stderr);
+        return 2;
+      case qvx::host::Argument::Kind::operand:
+        break;
+    }
   }
-  if (first < argc && std::strcmp(argv[first], "--version") == 0) {
-    qvx::printVersion("menureq");
-    return 0;
-  }
-  if (first < argc && std::strcmp(argv[first], "--") == 0) {
-    ++first;
-  } else if (first < argc && argv[first][0] == '-' && argv[first][1] != '\0') {
-    std::fprintf(stderr, "menureq: unknown option %s\n", argv[first]);
+  if (!given || program.text[0] == '\0') {
     usage(stderr);
     return 2;
   }
-  if (first >= argc || argv[first][0] == '\0') {
-    usage(stderr);
-    return 2;
-  }
-  std::string request = argv[first];
-  for (int i = first + 1; i < argc; ++i) request += (i == first + 1 ? "," : " ") + std::string(argv[i]);
+  std::string request = program.text;
+  for (int i = program.index + 1; i < argc; ++i)
+    request += (i == program.index + 1 ? "," : " ") + std::string(argv[i]);
   std::string error;
   if (!qvx::dos::leaveRequest(request, error)) {
     std::fprintf(stderr, "menureq: %s\n", error.c_str());
