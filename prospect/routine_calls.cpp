@@ -2,8 +2,13 @@
 #include "prospect/routine_calls.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "platform/host/ascii.h"
 
 namespace qvx::prospect {
 namespace {
@@ -11,30 +16,20 @@ namespace {
 constexpr ParameterKind T = ParameterKind::text;
 constexpr ParameterKind N = ParameterKind::number;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameName(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (upper(*a) != upper(*b)) return false;
-  return *a == *b;
-}
-
 enum class NumberText { ok, notNumber, outOfRange };
 
+// The whole text as a decimal integer: an optional sign, then digits.
 NumberText readNumber(const char* text, int32_t& value) {
-  const char* p = text;
-  bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  if (*p == '\0') return NumberText::notNumber;
-  int64_t magnitude = 0;
-  bool tooBig = false;
-  for (; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return NumberText::notNumber;
-    if (!tooBig) magnitude = magnitude * 10 + (*p - '0');
-    if (magnitude > 2147483648LL) tooBig = true;
+  std::string_view digits(text);
+  // from_chars takes no "+", and after one no "-" may follow.
+  if (!digits.empty() && digits[0] == '+') {
+    digits.remove_prefix(1);
+    if (!digits.empty() && digits[0] == '-') return NumberText::notNumber;
   }
-  if (tooBig || magnitude > (negative ? 2147483648LL : 2147483647LL)) return NumberText::outOfRange;
-  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  const char* end = digits.data() + digits.size();
+  auto [stop, error] = std::from_chars(digits.data(), end, value);
+  if (error == std::errc::invalid_argument || stop != end) return NumberText::notNumber;
+  if (error == std::errc::result_out_of_range) return NumberText::outOfRange;
   return NumberText::ok;
 }
 
@@ -68,7 +63,7 @@ const RoutineInfo kRoutines[7] = {
 
 const RoutineInfo* findRoutine(const char* name) {
   for (const RoutineInfo& r : kRoutines)
-    if (sameName(name, r.name)) return &r;
+    if (host::equalsIgnoringCase(name, r.name)) return &r;
   return nullptr;
 }
 

@@ -1,8 +1,9 @@
 // Reading a case file back; see case_reader.h.
 #include "converters/core/case_reader.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "platform/host/ascii.h"
 
 namespace qvx::core {
 namespace {
@@ -38,7 +39,7 @@ bool hasExtension(const std::string& name, const char* ext) {
   size_t n = std::strlen(ext);
   if (name.size() < n) return false;
   for (size_t i = 0; i < n; ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[name.size() - n + i])) != ext[i]) return false;
+    if (host::asciiUpper(name[name.size() - n + i]) != ext[i]) return false;
   }
   return true;
 }

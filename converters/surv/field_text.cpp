@@ -4,16 +4,12 @@
 #include <cstring>
 
 #include "converters/core/formatted_scan.h"
+#include "platform/host/ascii.h"
 
 namespace qvx::surv {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLetter(char c) { return isLower(c) || isUpper(c); }
-char toUpper(char c) { return isLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-char toLower(char c) { return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -57,13 +53,13 @@ int32_t numberTextToInt32(const char* text) {
 }
 
 char* capitalizeName(char* text) {
-  for (char* p = text; *p != '\0'; ++p) *p = toLower(*p);
-  text[0] = toUpper(text[0]);
+  for (char* p = text; *p != '\0'; ++p) *p = host::asciiLower(*p);
+  text[0] = host::asciiUpper(text[0]);
   for (char* p = text; *p != '\0'; ++p) {
-    if (!isLetter(*p)) p[1] = toUpper(p[1]);
+    if (!host::isAsciiLetter(*p)) p[1] = host::asciiUpper(p[1]);
   }
   for (char* p = std::strstr(text, "Mc"); p != nullptr; p = std::strstr(p + 2, "Mc")) {
-    p[2] = toUpper(p[2]);
+    p[2] = host::asciiUpper(p[2]);
   }
   return text;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos/console_keys.h"
+#include "platform/host/ascii.h"
 #include "platform/host/faults.h"
 #include "tests/surv/report_builder.h"
 
@@ -284,7 +285,7 @@ TEST_F(SurvivorshipParse, ReportsWithoutAKnownHeadingAreNotConverted) {
   std::string fewerSpaces = plainHeading();
   fewerSpaces.erase(fewerSpaces.find("PREMIUM") - 1, 1);
   std::string lowerCase = plainHeading();
-  for (char& c : lowerCase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lowerCase) c = host::asciiLower(c);
   const std::string cases[] = {
       kLabels + fewerSpaces + "\n" + plainRows(1, 5),
       kLabels + lowerCase + "\n" + plainRows(1, 5),

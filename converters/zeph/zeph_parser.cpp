@@ -8,6 +8,7 @@
 #include "converters/core/formatted_scan.h"
 #include "converters/core/line_reader.h"
 #include "converters/core/report_text.h"
+#include "platform/host/ascii.h"
 
 namespace qvx::zeph {
 namespace {
@@ -60,7 +61,7 @@ void storeText(char (&field)[N], const char* text, size_t limit) {
 }
 
 bool isLifeExpectancyMark(const char* field) {
-  return (field[0] == 'L' || field[0] == 'l') && (field[1] == 'E' || field[1] == 'e') && field[2] == '\0';
+  return host::equalsIgnoringCase(field, "LE");
 }
 
 }  // namespace

@@ -47,6 +47,15 @@ TEST(Leadbook, CallsRoutinesByNameAndRefusesCallsItCannotMake) {
       {{"DISK_SPACE", "3x"}, {}, 2, "", "leadbook: DISK_SPACE parameter 1 (drive number) must be a number, not \"3x\""},
       {{"DISK_SPACE", "-2147483649"}, {}, 2, "",
        "leadbook: DISK_SPACE parameter 1 (drive number) is out of range: -2147483649"},
+      // A number is the whole text: one sign ("+" too), then digits, within 32 bits.
+      {{"DISK_SPACE", "+2"}, {}, 0, "0\n", ""},
+      {{"DISK_SPACE", "-2147483648"}, {}, 0, "0\n", ""},
+      {{"DISK_SPACE", "2147483648"}, {}, 2, "",
+       "leadbook: DISK_SPACE parameter 1 (drive number) is out of range: 2147483648"},
+      {{"DISK_SPACE", "+-2"}, {}, 2, "", "leadbook: DISK_SPACE parameter 1 (drive number) must be a number, not \"+-2\""},
+      {{"DISK_SPACE", "99999999999x"}, {}, 2, "",
+       "leadbook: DISK_SPACE parameter 1 (drive number) must be a number, not \"99999999999x\""},
+      {{"DISK_SPACE", ""}, {}, 2, "", "leadbook: DISK_SPACE parameter 1 (drive number) must be a number, not \"\""},
   };
   for (const Case& c : cases) {
     std::string shown;

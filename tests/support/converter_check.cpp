@@ -3,17 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-
 #include "platform/dos/attributes.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::test {
-
-std::string upperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string convertingLine(const std::string& sourceDir, const std::string& name) {
   return "Converting " + sourceDir + "/" + name + "\n";

@@ -9,7 +9,6 @@
 
 namespace qvx::test {
 
-std::string upperCase(std::string text);
 // "Converting " and the print file's path as the driver shows it for a
 // Linux-style source directory that is spelled as stored: as it stands, with
 // a "/" appended.

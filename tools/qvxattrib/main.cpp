@@ -22,6 +22,8 @@
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
 #include "platform/dos/dos_path.h"
+#include "platform/host/ascii.h"
+#include "platform/host/option_reader.h"
 #include "qvx/version.h"
 
 namespace {
@@ -61,7 +63,7 @@ constexpr Letter kLetters[] = {
 
 const Letter* letterOf(char c) {
   for (const Letter& l : kLetters)
-    if (l.letter == c || l.letter == c - 'a' + 'A') return &l;
+    if (l.letter == qvx::host::asciiUpper(c)) return &l;
   return nullptr;
 }
 
@@ -134,10 +136,13 @@ bool applyAll(const std::string& file, uint8_t set, uint8_t clear) {
 int main(int argc, char** argv) {
   uint8_t set = 0, clear = 0;
   std::vector<std::string> files;
-  bool options = true, helpLetter = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (options && (arg[0] == '+' || arg[0] == '-') && arg.size() == 2 && letterOf(arg[1]) != nullptr) {
+  bool helpLetter = false;
+  qvx::host::OptionReader reader(argc, argv);
+  qvx::host::Argument a{};
+  while (reader.next(a)) {
+    const std::string arg = a.text;
+    // The attribute letters come first: "-h" is the hidden attribute here.
+    if (!a.optionsEnded && (arg[0] == '+' || arg[0] == '-') && arg.size() == 2 && letterOf(arg[1]) != nullptr) {
       const Letter& l = *letterOf(arg[1]);
       if (((arg[0] == '+' ? clear : set) & l.bit) != 0)
         return usageError("+" + std::string(1, l.letter) + " and -" + std::string(1, l.letter) + " both given");
@@ -145,22 +150,19 @@ int main(int argc, char** argv) {
       if (arg == "-h") helpLetter = true;
       continue;
     }
-    if (options && arg[0] == '-' && arg.size() > 1) {
-      if (arg == "--help") {
+    switch (a.kind) {
+      case qvx::host::Argument::Kind::help:
         usage(stdout);
         return 0;
-      }
-      if (arg == "--version") {
+      case qvx::host::Argument::Kind::version:
         qvx::printVersion("qvxattrib");
         return 0;
-      }
-      if (arg == "--") {
-        options = false;
-        continue;
-      }
-      return usageError("unknown option \"" + arg + "\" (--help lists the options)");
+      case qvx::host::Argument::Kind::option:
+        return usageError("unknown option \"" + arg + "\" (--help lists the options)");
+      case qvx::host::Argument::Kind::operand:
+        break;
     }
-    if (options && arg[0] == '+') return usageError("unknown attribute \"" + arg + "\" (A, R, H or S)");
+    if (!a.optionsEnded && arg[0] == '+') return usageError("unknown attribute \"" + arg + "\" (A, R, H or S)");
     files.push_back(arg);
   }
   if (files.empty()) {
