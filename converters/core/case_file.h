@@ -37,7 +37,7 @@ std::string caseFileName(ConverterRun& run, const char* sourcePath, const char* 
 
 // Writes the .SPD form when run.workspace.splitDollar is set, else the .ADV
 // form. True when the whole file is on disk; false when not (reported).
-bool writeCaseFile(ConverterRun& run, const std::string& path);
+[[nodiscard]] bool writeCaseFile(ConverterRun& run, const std::string& path);
 
 uint8_t computeSummaryFlags(const CaseRecord& record);
 
