@@ -8,6 +8,7 @@
 #include <string>
 
 #include "menu/screen/screen.h"
+#include "platform/bios/diskette.h"
 #include "platform/bios/equipment.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios/equipment.h"
+#include "platform/bios/diskette.h"
 #include "platform/dos/drives.h"
 #include "tests/support/test_support.h"
 
