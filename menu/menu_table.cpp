@@ -6,7 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/dos/files.h"
+#include "platform/dos/file_reader.h"
+#include "platform/host/memory.h"
 
 namespace qvx::menu {
 
@@ -65,7 +66,7 @@ MenuFileError readMenuFile(const char* path, MenuTable& table) {
   // The room for the whole table is asked for first, as a plain allocation
   // that can fail (and be made to fail in tests) without taking the program
   // down.
-  void* room = dos::allocateZeroed(sizeof(MenuRow) * kMaxRows);
+  void* room = host::allocateZeroed(sizeof(MenuRow) * kMaxRows);
   if (room == nullptr) {
     errno = ENOMEM;
     return MenuFileError::noMemory;

@@ -7,7 +7,8 @@
 #include "menu/main_menu.h"
 #include "menu/menu_table.h"
 #include "menu/run_item.h"
-#include "platform/dos/files.h"
+#include "platform/dos/entries.h"
+#include "platform/dos/file_reader.h"
 #include "platform/dos/mailbox.h"
 
 namespace qvx::menu {

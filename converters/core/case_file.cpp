@@ -9,8 +9,10 @@
 #include <string>
 
 #include "platform/dos/attributes.h"
+#include "platform/dos/directory_lock.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/files.h"
+#include "platform/dos/entries.h"
+#include "platform/dos/file_writer.h"
 #include "platform/dos/package_date.h"
 #include "platform/dos/path_text.h"
 #include "platform/host/clock.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/dos/files.h"
+#include "platform/dos/entries.h"
 #include "platform/dos/path_text.h"
 
 namespace qvx::core {

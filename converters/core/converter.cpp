@@ -10,9 +10,10 @@
 #include "converters/core/command_line.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/files.h"
+#include "platform/dos/entries.h"
 #include "platform/dos/find.h"
 #include "platform/dos/path_text.h"
+#include "platform/host/memory.h"
 
 namespace qvx::core {
 namespace {
@@ -38,9 +39,9 @@ bool holdsYearlyRows(const CaseWorkspace& ws) {
 }
 
 bool allocateWorkspace(CaseWorkspace& ws) {
-  ws.record = static_cast<CaseRecord*>(dos::allocateZeroed(sizeof(CaseRecord)));
-  ws.loanByYear = static_cast<YearArray*>(dos::allocateZeroed(sizeof(YearArray)));
-  ws.creditByYear = static_cast<YearArray*>(dos::allocateZeroed(sizeof(YearArray)));
+  ws.record = static_cast<CaseRecord*>(host::allocateZeroed(sizeof(CaseRecord)));
+  ws.loanByYear = static_cast<YearArray*>(host::allocateZeroed(sizeof(YearArray)));
+  ws.creditByYear = static_cast<YearArray*>(host::allocateZeroed(sizeof(YearArray)));
   return ws.record != nullptr && ws.loanByYear != nullptr && ws.creditByYear != nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include "menu/menu_table.h"
 #include "menu/requests.h"
 #include "platform/bios/console.h"
-#include "platform/dos/files.h"
+#include "platform/dos/file_reader.h"
 #include "platform/dos/mailbox.h"
 #include "platform/host/clock.h"
 
