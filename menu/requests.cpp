@@ -26,7 +26,9 @@ bool takeMessageFile(std::string& request) {
   if (!file.open(path.c_str(), true)) return false;
   readTextLine(file, request, kMessageLine);
   file.close();
-  dos::deleteFile(path.c_str());
+  // Not checked: a message file that cannot be deleted is taken again after
+  // the next program.
+  (void)dos::deleteFile(path.c_str());
   return true;
 }
 

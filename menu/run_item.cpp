@@ -93,13 +93,15 @@ int diskettePrompt(const MenuRow& row) {
   }
 }
 
+// The program is started by its full path, so where the directory cannot be
+// changed it still runs, in the directory the menu is in.
 void changeToProgram(const std::string& path) {
   SplitPath s = splitPath(path);
-  if (!s.drive.empty()) dos::setCurrentDrive(s.drive[0] >= 'a' ? s.drive[0] - 'a' : s.drive[0] - 'A');
+  if (!s.drive.empty()) (void)dos::setCurrentDrive(s.drive[0] >= 'a' ? s.drive[0] - 'a' : s.drive[0] - 'A');
   if (s.directory.empty()) return;
   std::string dir = s.directory;
   if (dir.size() > 1) dir.pop_back();
-  dos::changeDirectory(dir.c_str());
+  (void)dos::changeDirectory(dir.c_str());
 }
 
 // The box for a row that could not be run; true when the agent asks to try
@@ -227,8 +229,10 @@ int runItem(int rowNumber, const char* extraText) {
       ++current;
     }
 
-    dos::setCurrentDrive(savedDrive);
-    if (diskReady(savedLetter)) dos::changeDirectory(savedDirectory.c_str());
+    // The directory may have gone with the program: the menu then goes on
+    // where it is (a drive whose directory went away is at its root).
+    (void)dos::setCurrentDrive(savedDrive);
+    if (diskReady(savedLetter)) (void)dos::changeDirectory(savedDirectory.c_str());
 
     if (result != 0 || error == 0) return kBackToMenu;
     if (!errorBox(menuTable.rows[static_cast<size_t>(current)], error)) return kBackToMenu;

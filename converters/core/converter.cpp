@@ -92,7 +92,7 @@ class Driver {
     // Every print file comes from the directory found now, even if another
     // takes its name meanwhile: what is read, deleted and marked is what
     // the search listed. Where it cannot be held, paths resolve each time.
-    run_.sourceDirectory.hold(prefix.c_str());
+    (void)run_.sourceDirectory.hold(prefix.c_str());
     for (const char* const* pattern = settings_.patterns; *pattern != nullptr; ++pattern) {
       std::string searchPath = prefix + *pattern;
       dos::DirectorySearch search;
@@ -132,8 +132,8 @@ class Driver {
   void convertFile(const std::string& path, const std::string& shown, const dos::FindData& found) {
     if (found.size == 0) {
       // Only while it is still empty: one that is being written now is left
-      // for the next run.
-      if (dos::unchangedSinceFound(path.c_str(), found)) dos::deleteFile(path.c_str());
+      // for the next run, as is one that cannot be deleted.
+      if (dos::unchangedSinceFound(path.c_str(), found)) (void)dos::deleteFile(path.c_str());
       return;
     }
     if (!(found.attributes & dos::kAttrArchive)) return;

@@ -16,9 +16,9 @@ class DirectoryLock {
 
   // Takes the lock without waiting; busy when another process holds it,
   // failed (errno set) when the directory cannot be opened or locked.
-  Result tryTake(const char* dosDirectory);
+  [[nodiscard]] Result tryTake(const char* dosDirectory);
   // Waits for the lock that tryTake found busy.
-  bool wait();
+  [[nodiscard]] bool wait();
   bool held() const { return held_; }
   void release();
 

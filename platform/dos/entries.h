@@ -7,17 +7,17 @@ namespace qvx::dos {
 
 // True when the path names a directory (through a link too); otherwise false
 // with errno ENOENT or ENOTDIR.
-bool directoryExists(const char* dosPath);
+[[nodiscard]] bool directoryExists(const char* dosPath);
 
 // What a path names, looking at a symbolic link itself, not where it points.
 enum class EntryKind { none, directory, other };
 EntryKind entryKind(const char* dosPath);
 
-bool deleteFile(const char* dosPath);
+[[nodiscard]] bool deleteFile(const char* dosPath);
 // Renames without ever replacing: an existing target fails with EACCES
 // ("Permission denied"), as DOS reports it.
-bool renameFile(const char* fromDosPath, const char* toDosPath);
+[[nodiscard]] bool renameFile(const char* fromDosPath, const char* toDosPath);
 // True when the path names an existing host entry of any kind.
-bool pathExists(const char* dosPath);
+[[nodiscard]] bool pathExists(const char* dosPath);
 
 }  // namespace qvx::dos

@@ -18,7 +18,7 @@ class DosFile {
   DosFile& operator=(const DosFile&) = delete;
   ~DosFile();
 
-  bool open(const char* dosPath, bool textMode);
+  [[nodiscard]] bool open(const char* dosPath, bool textMode);
   // Reads `size` bytes at `data`, which must outlive the reads.
   void openMemory(const void* data, size_t size, bool textMode);
   void close();

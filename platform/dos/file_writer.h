@@ -24,16 +24,16 @@ class DosWriter {
 
   // Creates the temporary file for `dosPath` (a stale one of this process
   // number goes first: that process is gone).
-  bool create(const char* dosPath);
-  bool write(const void* data, size_t size);
+  [[nodiscard]] bool create(const char* dosPath);
+  [[nodiscard]] bool write(const void* data, size_t size);
   // Flush, fsync, close. After a failure the temporary file is removed.
-  bool release();
+  [[nodiscard]] bool release();
   // Renames the released file to its name without replacing (EEXIST when
   // the name is taken, by a link too) and syncs the directory, so a true
   // result means the data and its name are on disk (a print file may then
   // be deleted without risk). After a failure nothing is left under either
   // name.
-  bool place();
+  [[nodiscard]] bool place();
 
  private:
   bool flush();
