@@ -15,7 +15,7 @@
 #include "platform/dos/find.h"
 #include "platform/dos/host_paths.h"
 #include "platform/dos/machine.h"
-#include "platform/dos/path_text.h"
+#include "platform/dos/dos_path.h"
 
 namespace qvx::menu {
 
@@ -148,8 +148,7 @@ class PathList {
  public:
   explicit PathList(const char* value)
       : p_(value),
-        dos_(std::strchr(value, ';') != nullptr ||
-             (std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':' && dos::isPathSeparator(value[2]))) {}
+        dos_(std::strchr(value, ';') != nullptr || (dos::hasDrive(value) && dos::isPathSeparator(value[2]))) {}
   // The next non-empty entry, as a DOS path; false at the end. Entries that
   // do not fit, or name no drive, are passed over.
   bool next(char* entry) {
@@ -178,45 +177,12 @@ class PathList {
 
 int normalizePath(char* path) {
   if (std::memchr(path, '\0', kPathSize) == nullptr) return -1;
-  const char* p = path;
-  char drive = static_cast<char>('A' + dos::currentDrive());
-  if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
-    drive = upper(p[0]);
-    p += 2;
-  }
-  // Directory and name: the name follows the last separator; "." and ".."
-  // as the last part are directories.
-  long last = dos::lastSeparator(p);
-  const char* name = p + last + 1;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) name = p + std::strlen(p);
-
-  char out[kPathSize] = {drive, ':', '\0'};
-  if (!dos::isPathSeparator(p[0])) {
-    std::string cwd;
-    if (dos::currentDirectory(drive - 'A', cwd) && !cwd.empty()) {
-      if (!append(out, '\\') || !append(out, cwd.c_str())) return -1;
-    }
-  }
-  int result = 1;
-  for (const char* q = p; q < name;) {
-    const char* end = q;
-    while (end < name && !dos::isPathSeparator(*end)) ++end;
-    size_t n = static_cast<size_t>(end - q);
-    if (n == 2 && q[0] == '.' && q[1] == '.') {
-      char* cut = std::strrchr(out + 2, '\\');
-      if (cut != nullptr) {
-        *cut = '\0';
-      } else {
-        result = 0;  // above the root: stays at the root
-      }
-    } else if (n > 0 && !(n == 1 && q[0] == '.')) {
-      if (!append(out, '\\') || !append(out, q, n)) return -1;
-    }
-    q = end < name ? end + 1 : end;
-  }
-  if (!append(out, '\\') || !append(out, name)) return -1;
-  std::strcpy(path, out);
-  return result;
+  int drive = dos::driveOfPath(path);
+  std::string cwd;
+  if (!dos::currentDirectory(drive, cwd)) cwd.clear();
+  dos::NormalPath normal = dos::normalizePath(path, static_cast<char>('A' + drive), cwd);
+  if (!assign(path, normal.path.c_str())) return -1;
+  return normal.aboveRoot ? 0 : 1;
 }
 
 uint32_t driveMask() {

@@ -13,31 +13,11 @@
 #include "platform/bios/equipment.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
-#include "platform/dos/path_text.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/process.h"
 
 namespace qvx::menu {
 namespace {
-
-struct SplitPath {
-  std::string drive;      // "X:" or ""
-  std::string directory;  // through its last separator, or ""
-  std::string name;       // file name with extension
-};
-
-SplitPath splitPath(const std::string& path) {
-  SplitPath s;
-  size_t at = 0;
-  if (path.size() >= 2 && path[1] == ':') {
-    s.drive = path.substr(0, 2);
-    at = 2;
-  }
-  std::string rest = path.substr(at);
-  long sep = dos::lastSeparator(rest.c_str());
-  s.directory = rest.substr(0, static_cast<size_t>(sep + 1));
-  s.name = rest.substr(static_cast<size_t>(sep + 1));
-  return s;
-}
 
 void putCentred(int row, const std::string& line) {
   setCursor(row, (80 - static_cast<int>(line.size())) / 2);
@@ -96,10 +76,10 @@ int diskettePrompt(const MenuRow& row) {
 // The program is started by its full path, so where the directory cannot be
 // changed it still runs, in the directory the menu is in.
 void changeToProgram(const std::string& path) {
-  SplitPath s = splitPath(path);
-  if (!s.drive.empty()) (void)dos::setCurrentDrive(s.drive[0] >= 'a' ? s.drive[0] - 'a' : s.drive[0] - 'A');
+  dos::PathParts s = dos::splitPath(path);
+  if (!s.drive.empty()) (void)dos::setCurrentDrive(dos::pathDrive(s.drive));
   if (s.directory.empty()) return;
-  std::string dir = s.directory;
+  std::string dir(s.directory);
   if (dir.size() > 1) dir.pop_back();
   (void)dos::changeDirectory(dir.c_str());
 }
@@ -143,14 +123,15 @@ bool startProgram(const std::string& path, const std::string& commandLine, int& 
 }  // namespace
 
 int prepareProgram(const MenuRow& row, std::string& path) {
-  SplitPath program;
-  if (row.program) program = splitPath(*row.program);
+  dos::PathParts program;
+  if (row.program) program = dos::splitPath(*row.program);
   int result = 0;
   if (row.promptA || row.promptB) {
     result = diskettePrompt(row);
     if (result == 1 && row.program) {
       // A diskette row's program is taken exactly where the menu file says.
-      path = program.drive + (program.directory.empty() ? ".\\" : program.directory) + program.name;
+      path = std::string(program.drive) + std::string(program.directory.empty() ? ".\\" : program.directory) +
+             std::string(program.name);
     }
   }
   if (!row.program) return result;
@@ -159,8 +140,8 @@ int prepareProgram(const MenuRow& row, std::string& path) {
     if (!program.directory.empty() && homeKind == 2 && dos::fileFound(row.program->c_str())) {
       path = *row.program;
       result = 1;
-    } else if (locateFile(program.name.c_str(), "WECABP", found)) {
-      path = std::string(found) + program.name;
+    } else if (locateFile(std::string(program.name).c_str(), "WECABP", found)) {
+      path = std::string(found) + std::string(program.name);
       result = 1;
     }
   }

@@ -10,20 +10,20 @@
 
 #include "platform/dos/attributes.h"
 #include "platform/dos/directory_lock.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/entries.h"
 #include "platform/dos/file_writer.h"
 #include "platform/dos/package_date.h"
-#include "platform/dos/path_text.h"
 #include "platform/host/clock.h"
 
 namespace qvx::core {
 namespace {
 
-// The directory part of a path: up to and including its last separator.
-// Without a separator, a drive prefix ("A:WPUL0001") is the directory part:
-// the file lies in that drive's current directory, and so does its case file.
-std::string directoryPart(const std::string& base) { return base.substr(0, dos::directoryPartLength(base.c_str())); }
+// The directory part of a path (dos::directoryPart): a drive prefix without
+// a separator ("A:WPUL0001") is one, as the file lies in that drive's
+// current directory, and so does its case file.
+std::string directoryPart(const std::string& base) { return std::string(dos::directoryPart(base)); }
 
 // The package's time for names of moved case files. Its date offset
 // changes only when a program sets the date, which a converter never does:

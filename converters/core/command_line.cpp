@@ -1,13 +1,12 @@
 // The converters' command line; see command_line.h.
 #include "converters/core/command_line.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/entries.h"
-#include "platform/dos/path_text.h"
 
 namespace qvx::core {
 namespace {
@@ -99,26 +98,13 @@ bool checkDirectories(const ConverterSettings& settings, const CommandLine& line
   }
   if (arguments.size() < 2) return true;
   const std::string& destination = arguments[1];
-  if (destination.empty() || dos::isPathSeparator(destination.back()) || destination.back() == ':' ||
-      !dos::directoryExists(destination.c_str()))
-    return true;
-  long sep = dos::lastSeparator(destination.c_str());
-  std::string parent = sep >= 0 ? destination.substr(0, static_cast<size_t>(sep) + 1) : "";
-  if (sep < 0 && destination.size() >= 2 && destination[1] == ':') parent = destination.substr(0, 2);
+  if (dos::endsAsDirectory(destination) || !dos::directoryExists(destination.c_str())) return true;
+  std::string parent(dos::directoryPart(destination));
   std::fprintf(err, "%s: note: the destination %s has no final \"%c\", so its last part starts the case file "
                "name and the case files go to %s\n",
-               settings.program, destination.c_str(), separatorToAppend(destination),
+               settings.program, destination.c_str(), dos::separatorToAppend(destination),
                parent.empty() ? "the current directory" : parent.c_str());
   return true;
-}
-
-bool isDosStylePath(const std::string& path) {
-  bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-  return drive || path.find('\\') != std::string::npos;
-}
-
-char separatorToAppend(const std::string& path) {
-  return isDosStylePath(path) ? dos::separatorFor(path.c_str()) : '/';
 }
 
 }  // namespace qvx::core

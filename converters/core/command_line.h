@@ -37,12 +37,4 @@ void printVersion(const ConverterSettings& settings, FILE* out);
 // directory (a note: the case files go to its parent, as on DOS).
 bool checkDirectories(const ConverterSettings& settings, const CommandLine& line, FILE* err);
 
-// Whether a path is written the DOS way (a drive letter or a "\"): its
-// messages show it in capitals, as DOS programs did. Other paths are shown
-// as the shell has them.
-bool isDosStylePath(const std::string& path);
-// The separator to put behind a directory path: "/" for a Linux-style one,
-// else the one the DOS rules give (path_text.h).
-char separatorToAppend(const std::string& path);
-
 }  // namespace qvx::core

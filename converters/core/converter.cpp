@@ -10,9 +10,10 @@
 #include "converters/core/command_line.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/entries.h"
 #include "platform/dos/find.h"
-#include "platform/dos/path_text.h"
+#include "platform/host/ascii.h"
 #include "platform/host/memory.h"
 
 namespace qvx::core {
@@ -57,26 +58,17 @@ void freeWorkspace(CaseWorkspace& ws) {
 // directory named exactly so is the one searched even where another differs
 // from it only in letter case.
 std::string searchPrefix(const std::string& source) {
-  std::string prefix = source;
-  if (!prefix.empty() && !dos::isPathSeparator(prefix.back()) && prefix.back() != ':')
-    prefix += separatorToAppend(prefix);
-  return prefix;
+  return dos::withFinalSeparator(source);
 }
 
 // The prefix as the messages show it: a DOS path in capitals, as DOS
 // programs wrote it; a Linux path as the host spells it, so it can be used
 // in a shell.
 std::string shownPrefix(const std::string& prefix) {
-  std::string shown = prefix;
-  if (!isDosStylePath(prefix)) {
-    if (prefix.empty()) return prefix;
-    shown = dos::hostSpelling(prefix.c_str());
-    if (shown.back() != '/') shown += '/';
-    return shown;
-  }
-  for (char& c : shown) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  if (dos::isDosStylePath(prefix)) return host::asciiUpper(prefix);
+  if (prefix.empty()) return prefix;
+  std::string shown = dos::hostSpelling(prefix.c_str());
+  if (shown.back() != '/') shown += '/';
   return shown;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/dos/name_index.h"
-#include "platform/dos/path_text.h"
+#include "platform/dos/dos_path.h"
 
 namespace qvx::dos {
 
@@ -22,11 +22,9 @@ using host::OpenDirectory;
 
 namespace {
 
-using Components = std::vector<std::string>;
-
 struct DriveState {
   bool ready = false;
-  Components cwd[kDriveCount];  // spelled as stored on the host
+  PathComponents cwd[kDriveCount];  // spelled as stored on the host
   int current = 2;
 };
 
@@ -65,40 +63,27 @@ bool matchComponent(const std::string& dir, const std::string& name, std::string
 
 // Splits a DOS path into its drive and absolute components ("." and ".."
 // applied; ".." at the root stays at the root, as DOS does).
-bool dosComponents(DriveState& s, const char* dosPath, int& drive, Components& comps) {
-  const char* rest = dosPath;
-  drive = s.current;
-  if (std::isalpha(static_cast<unsigned char>(dosPath[0])) && dosPath[1] == ':') {
-    drive = std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A';
-    rest = dosPath + 2;
+bool dosComponents(DriveState& s, const char* dosPath, int& drive, PathComponents& comps) {
+  std::string_view path = dosPath;
+  drive = pathDrive(path);
+  if (drive >= 0) {
+    path.remove_prefix(2);
+  } else {
+    drive = s.current;
   }
   if (!driveMounted(drive)) {
     errno = ENOENT;
     return false;
   }
-  comps.clear();
-  if (!isPathSeparator(rest[0])) comps = s.cwd[drive];
-  std::string token;
-  for (const char* q = rest;; ++q) {
-    if (*q != '\0' && !isPathSeparator(*q)) {
-      token += *q;
-      continue;
-    }
-    if (token == "..") {
-      if (!comps.empty()) comps.pop_back();
-    } else if (!token.empty() && token != ".") {
-      comps.push_back(token);
-    }
-    token.clear();
-    if (*q == '\0') break;
-  }
+  comps = s.cwd[drive];
+  applyPath(path, comps);
   return true;
 }
 
 // Maps components onto the host, replacing each with its stored spelling
 // while the directories exist. With `final`, that entry learns what is known
 // of the last component (nothing there, or its status).
-std::string hostFromComponents(int drive, Components& comps, HostEntry* final = nullptr) {
+std::string hostFromComponents(int drive, PathComponents& comps, HostEntry* final = nullptr) {
   std::string host = driveRoot(drive);
   bool exists = true;
   for (size_t i = 0; i < comps.size(); ++i) {
@@ -187,7 +172,7 @@ bool setCurrentDrive(int drive) {
     return false;
   }
   s.current = drive;
-  Components comps = s.cwd[drive];
+  PathComponents comps = s.cwd[drive];
   std::string host = hostFromComponents(drive, comps);
   if (chdir(host.c_str()) != 0) {
     // The directory went away behind our back: fall back to the root, as DOS
@@ -216,7 +201,7 @@ bool currentDirectory(int drive, std::string& out) {
 bool changeDirectory(const char* dosPath) {
   DriveState& s = state();
   int drive;
-  Components comps;
+  PathComponents comps;
   if (!dosComponents(s, dosPath, drive, comps)) return false;
   std::string host = hostFromComponents(drive, comps);
   struct stat st;
@@ -233,7 +218,7 @@ bool changeDirectory(const char* dosPath) {
 bool resolvePath(const char* dosPath, std::string& hostPath) {
   DriveState& s = state();
   int drive;
-  Components comps;
+  PathComponents comps;
   if (!dosComponents(s, dosPath, drive, comps)) return false;
   hostPath = hostFromComponents(drive, comps);
   return true;
@@ -242,8 +227,7 @@ bool resolvePath(const char* dosPath, std::string& hostPath) {
 std::string hostSpelling(const char* dosPath) {
   std::string host, here;
   if (!resolvePath(dosPath, host)) return dosPath;
-  bool drive = std::isalpha(static_cast<unsigned char>(dosPath[0])) && dosPath[1] == ':';
-  bool relative = !drive && !isPathSeparator(dosPath[0]);
+  bool relative = !hasDrive(dosPath) && !isPathSeparator(dosPath[0]);
   if (!relative || !resolvePath("", here)) return host;
   if (host == here) return ".";
   if (here == "/") return host.substr(1);
@@ -253,8 +237,7 @@ std::string hostSpelling(const char* dosPath) {
 
 bool HeldDirectory::hold(const char* dosDirectory) {
   release();
-  size_t length = std::strlen(dosDirectory);
-  if (directoryPartLength(dosDirectory) != length) {
+  if (directoryPart(dosDirectory).size() != std::strlen(dosDirectory)) {
     errno = EINVAL;
     return false;
   }
@@ -277,7 +260,7 @@ void HeldDirectory::release() {
 
 bool locate(const char* dosPath, HostEntry& at, Lookup lookup) {
   at = HostEntry{};
-  size_t length = directoryPartLength(dosPath);
+  size_t length = directoryPart(dosPath).size();
   std::string name(dosPath + length);
   if (!name.empty() && name != "." && name != "..") {
     for (const HeldDirectory* h : holds()) {
@@ -301,7 +284,7 @@ bool locate(const char* dosPath, HostEntry& at, Lookup lookup) {
   }
   DriveState& s = state();
   int drive;
-  Components comps;
+  PathComponents comps;
   if (!dosComponents(s, dosPath, drive, comps)) return false;
   at.name = hostFromComponents(drive, comps, comps.empty() ? nullptr : &at);
   return true;
@@ -334,9 +317,8 @@ bool locateDirectory(const char* dosDirectory, HostEntry& at) {
 }
 
 int driveOfPath(const char* dosPath) {
-  if (std::isalpha(static_cast<unsigned char>(dosPath[0])) && dosPath[1] == ':')
-    return std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A';
-  return currentDrive();
+  int drive = pathDrive(dosPath);
+  return drive >= 0 ? drive : currentDrive();
 }
 
 }  // namespace qvx::dos

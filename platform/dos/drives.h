@@ -57,7 +57,7 @@ std::string hostSpelling(const char* dosPath);
 enum class Lookup;
 
 // A directory held open for a run of work in it. While it is held, a DOS
-// path whose directory part (directoryPartLength, path_text.h) is the very
+// path whose directory part (directoryPart, dos_path.h) is the very
 // text it was held by names an entry of that directory as it was when
 // opened: the file services reach the entry through the held descriptor, so
 // the directory's path is not resolved again for every file, and a

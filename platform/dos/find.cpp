@@ -2,7 +2,6 @@
 #include "platform/dos/find.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,7 +9,8 @@
 
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/path_text.h"
+#include "platform/dos/dos_path.h"
+#include "platform/host/ascii.h"
 #include "platform/host/host_entry.h"
 
 namespace qvx::dos {
@@ -44,7 +44,7 @@ bool matchPart(Part pattern, Part name) {
       continue;
     }
     if (n == name.end) return false;
-    if (std::toupper(static_cast<unsigned char>(*p)) != std::toupper(static_cast<unsigned char>(*n))) return false;
+    if (host::asciiUpper(*p) != host::asciiUpper(*n)) return false;
     ++n;
   }
   return n == name.end;
@@ -75,7 +75,7 @@ bool DirectorySearch::findFirst(const char* dosPattern, uint8_t searchAttributes
   batch_.clear();
   next_ = 0;
   moreToRead_ = false;
-  size_t dirLength = directoryPartLength(dosPattern);
+  size_t dirLength = directoryPart(dosPattern).size();
   namePattern_ = dosPattern + dirLength;
   searchAttributes_ = searchAttributes;
   std::string dir(dosPattern, dirLength);

@@ -14,7 +14,7 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/host_paths.h"
-#include "platform/dos/path_text.h"
+#include "platform/dos/dos_path.h"
 #include "platform/host/faults.h"
 
 extern char** environ;
@@ -32,11 +32,10 @@ bool isRegularFile(const std::string& hostPath) {
 // The extension of the file name at the end of `path` (after its last "."),
 // "" when it has none.
 std::string extensionOf(const std::string& path) {
-  long sep = lastSeparator(path.c_str());
-  size_t nameStart = static_cast<size_t>(sep + 1);
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < nameStart) return "";
-  return path.substr(dot + 1);
+  std::string_view name = splitPath(path).name;
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  return std::string(name.substr(dot + 1));
 }
 
 // The host file that a program path names, with the loader's extension

@@ -82,6 +82,19 @@ TEST_F(Qvxattrib, DosWildcardsAndRelativePaths) {
   EXPECT_EQ(qvxattrib({dir.file("WPUL0001")}).out, listing("  A     ", dir.file("WPUL0001"))) << "the rest goes on";
 }
 
+TEST_F(Qvxattrib, AWildcardOnADriveWorksInThatDrivesDirectory) {
+  // "D:WPUL*" lies in D:'s current directory, not the current drive's.
+  TempDir here;
+  here.write("WPUL0001", "a namesake in the current directory of C:\n");
+  RunOptions options;
+  options.cwd = here.path();
+  options.env = {{"QVXMOUNT", "C=/;D=" + dir.path()}};
+  RunResult r = run(binPath("qvxattrib"), {"-A", "D:WPUL*"}, options);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(qvxattrib({dir.file("WPUL0001")}).out, listing("        ", dir.file("WPUL0001")));
+  EXPECT_EQ(qvxattrib({here.file("WPUL0001")}).out, listing("  A     ", here.file("WPUL0001")));
+}
+
 TEST_F(Qvxattrib, WhatCannotBeDoneGetsOneLineAndStatus1) {
   dir.write(".profile", "x\n");
   dir.mkdir("sub");

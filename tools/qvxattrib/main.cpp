@@ -21,7 +21,7 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/entries.h"
 #include "platform/dos/find.h"
-#include "platform/dos/path_text.h"
+#include "platform/dos/dos_path.h"
 #include "qvx/version.h"
 
 namespace {
@@ -79,8 +79,7 @@ bool fail(const std::string& path, const char* cause) {
 // Why a change that setAttributes accepted did not show afterwards.
 const char* notKeptCause(const std::string& path, uint8_t attr, uint8_t bit) {
   if (attr & dos::kAttrDirectory) return "a directory keeps only the read-only attribute here";
-  long slash = dos::lastSeparator(path.c_str());
-  if (bit == dos::kAttrHidden && path[static_cast<size_t>(slash + 1)] == '.')
+  if (bit == dos::kAttrHidden && dos::splitPath(path).name.substr(0, 1) == ".")
     return "a name that begins with \".\" is always hidden";
   return "this file system keeps no DOS attributes (no extended attributes)";
 }
@@ -109,8 +108,7 @@ bool apply(const std::string& path, uint8_t set, uint8_t clear) {
 }
 
 bool hasWildcard(const std::string& path) {
-  long slash = dos::lastSeparator(path.c_str());
-  return path.find_first_of("*?", static_cast<size_t>(slash + 1)) != std::string::npos;
+  return dos::splitPath(path).name.find_first_of("*?") != std::string_view::npos;
 }
 
 // A FILE with wildcards that names no file as it stands is a DOS search, as
@@ -122,7 +120,8 @@ bool applyAll(const std::string& file, uint8_t set, uint8_t clear) {
   dos::FindData found;
   if (!search.findFirst(file.c_str(), dos::kAttrHidden | dos::kAttrSystem, found))
     return fail(file, "no file matches");
-  const std::string prefix = file.substr(0, static_cast<size_t>(dos::lastSeparator(file.c_str()) + 1));
+  // The directory searched: "A:*.TXT" lies in A:'s current directory.
+  const std::string prefix(dos::directoryPart(file));
   bool ok = true;
   do {
     ok = apply(prefix + found.name, set, clear) && ok;
