@@ -7,8 +7,8 @@
 #include "menu/menu_table.h"
 #include "platform/bios/speaker.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
 #include "platform/dos/host_paths.h"
+#include "platform/host/faults.h"
 
 namespace qvx::menu::menutest {
 
@@ -29,16 +29,16 @@ void MenuTest::SetUp() {
   bios::resetVideoPage();
   bios::resetSpeaker();
   bios::setConsole(&console);
-  dos::setClock(&clock);
-  dos::clearFaults();
+  host::setClock(&clock);
+  host::clearFaults();
   session.screenAttr = 0x1B;  // as start-up leaves it on a colour screen
   mount("C=/", dir.file("QVXMENU"));
 }
 
 void MenuTest::TearDown() {
   bios::setConsole(nullptr);
-  dos::setClock(nullptr);
-  dos::clearFaults();
+  host::setClock(nullptr);
+  host::clearFaults();
   cwd.reset();
   while (!env.empty()) env.pop_back();  // the last set is the first put back
   dos::initDrives();

@@ -14,7 +14,7 @@
 #include "menu/session.h"
 #include "platform/bios/console.h"
 #include "platform/bios/video.h"
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::menu::menutest {
@@ -71,7 +71,7 @@ class MenuTest : public ::testing::Test {
   MenuSession session;
   test::TempDir dir;
   RecordingConsole console;
-  dos::FakeClock clock;
+  host::FakeClock clock;
   std::unique_ptr<test::ScopedCwd> cwd;
   std::vector<std::unique_ptr<test::ScopedEnv>> env;
 };

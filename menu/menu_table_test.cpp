@@ -7,7 +7,7 @@
 
 #include "menu/menu_table.h"
 #include "menu/startup.h"
-#include "platform/dos/faults.h"
+#include "platform/host/faults.h"
 #include "menu/menu_fixture.h"
 
 namespace qvx::menu::menutest {
@@ -96,10 +96,10 @@ TEST_F(Table, FilesWithoutATitledRowAreNoMenu) {
 
 TEST_F(Table, OpenAndMemoryFailuresSayWhy) {
   MenuTable t;
-  dos::planFault(dos::FaultOp::open, 1, EACCES);
+  host::planFault(host::FaultOp::open, 1, EACCES);
   EXPECT_EQ(readText(dir, "M\r\nA,b\r\n", t), MenuFileError::cannotOpen);
   EXPECT_EQ(errno, EACCES);
-  dos::planFault(dos::FaultOp::allocate, 1, ENOMEM);
+  host::planFault(host::FaultOp::allocate, 1, ENOMEM);
   EXPECT_EQ(readText(dir, "M\r\nA,b\r\n", t), MenuFileError::noMemory);
   EXPECT_EQ(errno, 12);
 }

@@ -13,7 +13,7 @@
 #include "menu/run_item.h"
 #include "menu/session.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
+#include "platform/host/faults.h"
 #include "menu/menu_fixture.h"
 
 namespace qvx::menu::menutest {
@@ -94,7 +94,7 @@ TEST_F(RunItem, TheErrorBoxGivesTheLoadersReason) {
   };
   for (const Case& c : cases) {
     script({"q"});
-    if (c.row == 2) dos::planFault(dos::FaultOp::spawn, 1, ENOMEM);
+    if (c.row == 2) host::planFault(host::FaultOp::spawn, 1, ENOMEM);
     EXPECT_EQ(runItem(session, c.row, nullptr), kBackToMenu);
     const bios::VideoPage& box = console.seen.at(0);
     EXPECT_EQ(text(box, 6, 16, static_cast<int>(std::strlen(c.reason))), c.reason) << dump(box);

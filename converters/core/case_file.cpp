@@ -9,10 +9,11 @@
 #include <string>
 
 #include "platform/dos/attributes.h"
-#include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/files.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/package_date.h"
+#include "platform/host/clock.h"
 
 namespace qvx::core {
 namespace {
@@ -27,7 +28,7 @@ std::string directoryPart(const std::string& base) { return std::string(dos::dir
 // it is read once a run.
 uint64_t packageTimeNow(ConverterRun& run) {
   if (!run.dateOffset) run.dateOffset = dos::packageDateOffset();
-  return static_cast<uint64_t>(dos::clock().hostTime() + *run.dateOffset);
+  return static_cast<uint64_t>(host::clock().hostTime() + *run.dateOffset);
 }
 
 // Renames the earlier case file to the current time in hexadecimal, counting

@@ -11,18 +11,18 @@
 #include "menu/requests.h"
 #include "menu/session.h"
 #include "platform/bios/console.h"
-#include "platform/dos/clock.h"
 #include "platform/dos/files.h"
 #include "platform/dos/mailbox.h"
+#include "platform/host/clock.h"
 
 using namespace qvx::menu;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < qvx::dos::kMailboxSize) return 0;
   static qvx::bios::HeadlessConsole console;
-  static qvx::dos::FakeClock clock;
+  static qvx::host::FakeClock clock;
   qvx::bios::setConsole(&console);
-  qvx::dos::setClock(&clock);
+  qvx::host::setClock(&clock);
 
   std::string request;
   bool any = mailboxRequest(data, request);

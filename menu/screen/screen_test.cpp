@@ -10,7 +10,7 @@
 #include "platform/bios/console.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 
 namespace qvx::menu {
 namespace {
@@ -24,11 +24,11 @@ class ScreenTest : public ::testing::Test {
     bios::setCursorShape(0x0607);
     bios::resetSpeaker();
     bios::setConsole(&console);
-    dos::setClock(&clock);
+    host::setClock(&clock);
   }
   void TearDown() override {
     bios::setConsole(nullptr);
-    dos::setClock(nullptr);
+    host::setClock(nullptr);
   }
   static Cell at(int row, int column) { return bios::videoPage().cells[row][column]; }
   static std::string text(int row, int column, int count) {
@@ -45,7 +45,7 @@ class ScreenTest : public ::testing::Test {
   int key() { return getKey(insertMode, false); }
 
   bios::HeadlessConsole console;
-  dos::FakeClock clock;
+  host::FakeClock clock;
   bool insertMode = false;
 };
 

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <dirent.h>
 
-#include "platform/dos/drives.h"
+#include "platform/host/mounts.h"
 
 namespace qvx::bios {
 namespace {
 
 // A mounted A: or B: whose directory can be listed holds a readable disk.
 uint8_t hostStatus(uint8_t drive) {
-  if (drive > 1 || !dos::driveMounted(drive)) return kDiskNotReady;
-  DIR* d = opendir(dos::driveRoot(drive).c_str());
+  if (drive > 1 || !host::driveMounted(drive)) return kDiskNotReady;
+  DIR* d = opendir(host::driveRoot(drive).c_str());
   if (d == nullptr) return kDiskNotReady;
   closedir(d);
   return kDiskOk;
@@ -32,7 +32,7 @@ bool initialVideoModeMonochrome() {
 
 uint16_t equipmentList() {
   uint16_t word = initialVideoModeMonochrome() ? kEquipVideoMono80 : kEquipVideoColour80;
-  unsigned diskettes = (dos::driveMounted(0) ? 1u : 0u) + (dos::driveMounted(1) ? 1u : 0u);
+  unsigned diskettes = (host::driveMounted(0) ? 1u : 0u) + (host::driveMounted(1) ? 1u : 0u);
   if (diskettes > 0) word = static_cast<uint16_t>(word | kEquipDiskettes | ((diskettes - 1) << 6));
   return word;
 }

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/bios/equipment.h"
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 
 namespace qvx::bios {
 namespace {
@@ -131,7 +131,7 @@ TerminalConsole::~TerminalConsole() { stop(); }
 
 int64_t TerminalConsole::nowMs() {
   int64_t ms = 0;
-  if (!dos::clock().monotonicMs(ms)) ms = 0;
+  if (!host::clock().monotonicMs(ms)) ms = 0;
   return ms;
 }
 

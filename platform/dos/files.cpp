@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
 #include "platform/dos/name_index.h"
+#include "platform/host/faults.h"
 
 namespace qvx::dos {
 namespace {
@@ -36,7 +36,7 @@ void ignoreFileSizeSignal() {
 // one file system and the search for print files never sees them).
 constexpr const char* kTemporaryMark = "~qvx";
 
-HostEntry temporaryFor(const HostEntry& target) {
+host::HostEntry temporaryFor(const host::HostEntry& target) {
   return target.sibling("." + target.baseName() + kTemporaryMark + std::to_string(getpid()));
 }
 
@@ -54,9 +54,9 @@ bool isTemporaryName(const char* name) {
   return true;
 }
 
-bool syncDirectoryOf(const HostEntry& entry) {
+bool syncDirectoryOf(const host::HostEntry& entry) {
   if (entry.in) return fsync(entry.in->fd()) == 0 || errno == EINVAL;
-  HostEntry dir = entry.directory();
+  host::HostEntry dir = entry.directory();
   int dfd = ::open(dir.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return true;  // nothing to sync through
   bool ok = fsync(dfd) == 0 || errno == EINVAL;
@@ -72,9 +72,9 @@ DosFile::~DosFile() { close(); }
 
 bool DosFile::open(const char* dosPath, bool textMode) {
   close();
-  HostEntry at;
+  host::HostEntry at;
   if (!locate(dosPath, at, Lookup::asGiven)) return false;
-  if (faultNow(FaultOp::open)) return false;
+  if (host::faultNow(host::FaultOp::open)) return false;
   int fd = ::openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 && retryCaseBlind(at)) fd = ::openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -193,14 +193,14 @@ bool DosWriter::create(const char* dosPath) {
   fd_ = -1;
   discard();
   used_ = 0;
-  HostEntry target;
+  host::HostEntry target;
   if (!locate(dosPath, target)) return false;
-  if (faultNow(FaultOp::create)) return false;
+  if (host::faultNow(host::FaultOp::create)) return false;
   if (const struct stat* st = target.status(); st != nullptr && S_ISDIR(st->st_mode)) {
     errno = EISDIR;
     return false;
   }
-  HostEntry temp = temporaryFor(target);
+  host::HostEntry temp = temporaryFor(target);
   fd_ = ::openat(temp.dirFd(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0 && errno == EEXIST && ::unlinkat(temp.dirFd(), temp.name.c_str(), 0) == 0) {
     // Left by a dead process of this number.
@@ -218,7 +218,7 @@ bool DosWriter::create(const char* dosPath) {
 bool DosWriter::flush() {
   size_t done = 0;
   while (done < used_) {
-    if (faultNow(FaultOp::write)) return false;
+    if (host::faultNow(host::FaultOp::write)) return false;
     ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -256,11 +256,11 @@ bool DosWriter::release() {
   }
   bool ok = flush();
   int error = errno;
-  if (ok && (faultNow(FaultOp::sync) || fsync(fd_) != 0)) {
+  if (ok && (host::faultNow(host::FaultOp::sync) || fsync(fd_) != 0)) {
     ok = false;
     error = errno;
   }
-  bool closeFault = faultNow(FaultOp::close);
+  bool closeFault = host::faultNow(host::FaultOp::close);
   if (closeFault) error = errno;
   if (::close(fd_) != 0 && ok) {
     ok = false;
@@ -278,8 +278,8 @@ bool DosWriter::place() {
     errno = EBADF;
     return false;
   }
-  const HostEntry& from = temporary_;
-  bool renamed = !faultNow(FaultOp::rename) && ::renameat2(from.dirFd(), from.name.c_str(), target_.dirFd(),
+  const host::HostEntry& from = temporary_;
+  bool renamed = !host::faultNow(host::FaultOp::rename) && ::renameat2(from.dirFd(), from.name.c_str(), target_.dirFd(),
                                                            target_.name.c_str(), RENAME_NOREPLACE) == 0;
   if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
     // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
@@ -305,22 +305,22 @@ bool DosWriter::place() {
 }
 
 void removeLeftOverTemporaries(const char* dosDirectory) {
-  HostEntry at;
+  host::HostEntry at;
   if (!locateDirectory(dosDirectory, at)) return;
-  std::shared_ptr<const OpenDirectory> dir = OpenDirectory::open(at);
+  std::shared_ptr<const host::OpenDirectory> dir = host::OpenDirectory::open(at);
   if (dir == nullptr) return;
   std::vector<std::string> names;
-  forEachName(HostEntry(dir, "."), [&](const char* name) {
+  host::forEachName(host::HostEntry(dir, "."), [&](const char* name) {
     if (isTemporaryName(name)) names.push_back(name);
   });
   for (const std::string& name : names) {
-    if (::unlinkat(dir->fd(), name.c_str(), 0) == 0) noteRemoved(HostEntry(dir, name));
+    if (::unlinkat(dir->fd(), name.c_str(), 0) == 0) noteRemoved(host::HostEntry(dir, name));
   }
 }
 
 DirectoryLock::Result DirectoryLock::tryTake(const char* dosDirectory) {
   release();
-  HostEntry at;
+  host::HostEntry at;
   if (!locateDirectory(dosDirectory, at)) return Result::failed;
   fd_ = ::openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return Result::failed;
@@ -354,7 +354,7 @@ void DirectoryLock::release() {
 }
 
 bool directoryExists(const char* dosPath) {
-  HostEntry at;
+  host::HostEntry at;
   struct stat st;
   if (!locate(dosPath, at) || fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0) return false;
   if (S_ISDIR(st.st_mode)) return true;
@@ -363,7 +363,7 @@ bool directoryExists(const char* dosPath) {
 }
 
 EntryKind entryKind(const char* dosPath) {
-  HostEntry at;
+  host::HostEntry at;
   if (!locate(dosPath, at)) return EntryKind::none;
   const struct stat* st = at.status();
   if (st == nullptr) return EntryKind::none;
@@ -371,9 +371,9 @@ EntryKind entryKind(const char* dosPath) {
 }
 
 bool deleteFile(const char* dosPath) {
-  HostEntry at;
+  host::HostEntry at;
   if (!locate(dosPath, at, Lookup::asGiven)) return false;
-  if (faultNow(FaultOp::remove)) return false;
+  if (host::faultNow(host::FaultOp::remove)) return false;
   bool removed = ::unlinkat(at.dirFd(), at.name.c_str(), 0) == 0 ||
                  (retryCaseBlind(at) && ::unlinkat(at.dirFd(), at.name.c_str(), 0) == 0);
   if (!removed) return false;
@@ -382,9 +382,9 @@ bool deleteFile(const char* dosPath) {
 }
 
 bool renameFile(const char* fromDosPath, const char* toDosPath) {
-  HostEntry from, to;
+  host::HostEntry from, to;
   if (!locate(fromDosPath, from, Lookup::asGiven) || !locate(toDosPath, to)) return false;
-  if (faultNow(FaultOp::rename)) return false;
+  if (host::faultNow(host::FaultOp::rename)) return false;
   if (to.status() != nullptr) {
     errno = EACCES;
     return false;
@@ -413,12 +413,12 @@ bool renameFile(const char* fromDosPath, const char* toDosPath) {
 }
 
 bool pathExists(const char* dosPath) {
-  HostEntry at;
+  host::HostEntry at;
   return locate(dosPath, at) && at.status() != nullptr;
 }
 
 void* allocateZeroed(size_t size) {
-  if (faultNow(FaultOp::allocate)) return nullptr;
+  if (host::faultNow(host::FaultOp::allocate)) return nullptr;
   return std::calloc(1, size);
 }
 

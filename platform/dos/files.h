@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos/host_entry.h"
+#include "platform/host/host_entry.h"
 
 namespace qvx::dos {
 
@@ -100,8 +100,8 @@ class DosWriter {
   void discard();
 
   int fd_ = -1;
-  HostEntry target_;     // the name the file is for
-  HostEntry temporary_;  // while hasTemporary_
+  host::HostEntry target_;     // the name the file is for
+  host::HostEntry temporary_;  // while hasTemporary_
   bool hasTemporary_ = false;
   size_t used_ = 0;
   unsigned char buffer_[8192];
