@@ -11,8 +11,6 @@
 
 namespace qvx::menu {
 
-MenuTable menuTable;
-
 namespace {
 
 MenuRow exitToDos() {
@@ -104,12 +102,12 @@ MenuFileError readMenuText(dos::DosFile& file, MenuTable& table) {
   return MenuFileError::none;
 }
 
-int itemRow(int item) {
+int itemRow(const MenuTable& table, int item) {
   int seen = -1;
-  for (int r = 0; r < menuTable.rowCount; ++r) {
-    if (menuTable.rows[static_cast<size_t>(r)].title && ++seen == item) return r;
+  for (int r = 0; r < table.rowCount; ++r) {
+    if (table.rows[static_cast<size_t>(r)].title && ++seen == item) return r;
   }
-  return menuTable.rowCount - 1;  // not reached for an item below itemCount
+  return table.rowCount - 1;  // not reached for an item below itemCount
 }
 
 int exitCodeOf(const MenuRow& row) {
