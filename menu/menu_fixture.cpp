@@ -3,11 +3,8 @@
 
 #include <unistd.h>
 
-#include "menu/list_box.h"
 #include "menu/locate.h"
 #include "menu/menu_table.h"
-#include "menu/screen/screen.h"
-#include "menu/startup.h"
 #include "platform/bios/speaker.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/host_paths.h"
@@ -34,12 +31,7 @@ void MenuTest::SetUp() {
   bios::setConsole(&console);
   host::setClock(&clock);
   host::clearFaults();
-  monoScheme = false;
-  insertMode = false;
-  screenAttr = 0x1B;
-  singleDriveOnA = false;
-  currentItem = 0;
-  lastKey = 0;
+  session.screenAttr = 0x1B;  // as start-up leaves it on a colour screen
   mount("C=/", dir.file("QVXMENU"));
 }
 
@@ -55,7 +47,7 @@ void MenuTest::TearDown() {
 void MenuTest::mount(const std::string& spec, const std::string& ownHostPath) {
   env.push_back(std::make_unique<test::ScopedEnv>("QVXMOUNT", spec.c_str()));
   dos::initDrives();
-  findHomeDir("BASENAME.EXE", ownHostPath.c_str());
+  session.home = findHomeDir("BASENAME.EXE", ownHostPath.c_str());
 }
 
 void MenuTest::loadMenu(const std::string& text, const std::string& name) {
@@ -67,7 +59,7 @@ void MenuTest::loadMenu(const std::string& text, const std::string& name) {
   dir.write(name, bytes);
   std::string path;
   ASSERT_TRUE(dos::hostToDosPath(dir.file(name), path)) << "the menu file lies on no drive";
-  ASSERT_EQ(readMenuFile(path.c_str(), menuTable), MenuFileError::none);
+  ASSERT_EQ(readMenuFile(path.c_str(), session.table), MenuFileError::none);
 }
 
 void MenuTest::script(std::vector<std::string> presses) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_path.h"
-#include "platform/dos/files.h"
+#include "platform/dos/entries.h"
 #include "platform/host/ascii.h"
 #include "platform/host/option_reader.h"
 

@@ -4,18 +4,17 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "converters/core/case_file.h"
 #include "converters/core/command_line.h"
 #include "converters/core/console_waits.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/files.h"
-#include "platform/dos/find.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/entries.h"
+#include "platform/dos/find.h"
 #include "platform/host/ascii.h"
-#include "platform/host/faults.h"
+#include "platform/host/memory.h"
 
 namespace qvx::core {
 namespace {
@@ -59,14 +58,6 @@ bool holdsYearlyRows(const CaseWorkspace& ws) {
   return ws.record->rows[0].year > 0;
 }
 
-// Taken once and kept to the end of the run. The allocation fault seam
-// stands in for a machine without the memory.
-template <typename T>
-std::unique_ptr<T> allocateCleared() {
-  if (host::faultNow(host::FaultOp::allocate)) return nullptr;
-  return std::unique_ptr<T>(new (std::nothrow) T());
-}
-
 // The search path's prefix: the source directory with a separator appended
 // unless it ends in one or in ":". It keeps the spelling it was given, so a
 // directory named exactly so is the one searched even where another differs
@@ -98,7 +89,7 @@ class Driver {
     // Every print file comes from the directory found now, even if another
     // takes its name meanwhile: what is read, deleted and marked is what
     // the search listed. Where it cannot be held, paths resolve each time.
-    run_.sourceDirectory.hold(prefix.c_str());
+    (void)run_.sourceDirectory.hold(prefix.c_str());
     for (const char* const* pattern = settings_.patterns; *pattern != nullptr; ++pattern) {
       std::string searchPath = prefix + *pattern;
       dos::DirectorySearch search;
@@ -138,8 +129,8 @@ class Driver {
   void convertFile(const std::string& path, const std::string& shown, const dos::FindData& found) {
     if (found.size == 0) {
       // Only while it is still empty: one that is being written now is left
-      // for the next run.
-      if (dos::unchangedSinceFound(path.c_str(), found)) dos::deleteFile(path.c_str());
+      // for the next run, as is one that cannot be deleted.
+      if (dos::unchangedSinceFound(path.c_str(), found)) (void)dos::deleteFile(path.c_str());
       return;
     }
     if (!(found.attributes & dos::kAttrArchive)) return;
@@ -216,11 +207,12 @@ class Driver {
     return false;
   }
 
-  // The workspace's memory, all three taken at the first print file found.
+  // The workspace's memory, all three taken at the first print file found
+  // and kept to the end of the run.
   bool allocateWorkspace() {
-    record_ = allocateCleared<CaseRecord>();
-    loans_ = allocateCleared<YearArray>();
-    credits_ = allocateCleared<YearArray>();
+    record_ = host::allocateCleared<CaseRecord>();
+    loans_ = host::allocateCleared<YearArray>();
+    credits_ = host::allocateCleared<YearArray>();
     if (record_ == nullptr || loans_ == nullptr || credits_ == nullptr) return false;
     run_.workspace = CaseWorkspace{record_.get(), loans_.get(), credits_.get(), nullptr};
     return true;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "platform/dos/files.h"
+#include "platform/dos/file_reader.h"
 
 namespace qvx::core {
 

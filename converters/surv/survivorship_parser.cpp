@@ -9,7 +9,7 @@
 #include "converters/core/line_reader.h"
 #include "converters/core/report_text.h"
 #include "converters/surv/field_text.h"
-#include "platform/dos/files.h"
+#include "platform/host/memory.h"
 
 namespace qvx::surv {
 
@@ -196,7 +196,7 @@ const char* SurvivorshipParser::reportText() { return reportBlock; }
 
 void SurvivorshipParser::loadReportText(PrintFile& file) {
   if (reportBlock == nullptr) {
-    reportBlock = static_cast<char*>(dos::allocateZeroed(kReportTextSize));
+    reportBlock = static_cast<char*>(host::allocateZeroed(kReportTextSize));
     if (reportBlock == nullptr) {
       reportOutOfMemory(stderr);
       std::exit(1);

@@ -61,7 +61,7 @@ void storeText(char (&field)[N], const char* text, size_t limit) {
 }
 
 bool isLifeExpectancyMark(const char* field) {
-  return host::equalsIgnoringCase(field, "LE");
+  return host::asciiUpper(field[0]) == 'L' && host::asciiUpper(field[1]) == 'E' && field[2] == '\0';
 }
 
 }  // namespace

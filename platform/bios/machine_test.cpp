@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/bios/console.h"
+#include "platform/bios/diskette.h"
 #include "platform/bios/equipment.h"
 #include "platform/bios/speaker.h"
 #include "platform/host/clock.h"

@@ -36,18 +36,18 @@ void initDrives();
 
 int currentDrive();
 // Makes `drive` current and the host working directory its current directory.
-bool setCurrentDrive(int drive);
+[[nodiscard]] bool setCurrentDrive(int drive);
 // A drive's current directory as DOS reports it: no drive letter, no leading
 // "\", components separated by "\" and spelled as stored on the host ("" at
 // the root).
-bool currentDirectory(int drive, std::string& out);
+[[nodiscard]] bool currentDirectory(int drive, std::string& out);
 // Changes the current directory of the path's drive (the current drive when
 // none is given); on the current drive the host working directory follows.
-bool changeDirectory(const char* dosPath);
+[[nodiscard]] bool changeDirectory(const char* dosPath);
 
 // Resolves a DOS path to a host path. Fails (ENOENT) only for an unmounted
 // drive; a path that does not exist still resolves, keeping the given case.
-bool resolvePath(const char* dosPath, std::string& hostPath);
+[[nodiscard]] bool resolvePath(const char* dosPath, std::string& hostPath);
 
 // The host path that `dosPath` resolves to, with each existing component
 // spelled as stored, for showing a path so that it can be used in a shell.
@@ -75,7 +75,7 @@ class HeldDirectory {
 
   // False (errno set) when the text does not name a directory that can be
   // opened (EINVAL for text of another form); paths then resolve as usual.
-  bool hold(const char* dosDirectory);
+  [[nodiscard]] bool hold(const char* dosDirectory);
   bool held() const { return dir_ != nullptr; }
   void release();
 
@@ -95,15 +95,15 @@ class HeldDirectory {
 // own host call is then the exact match, and after that finds nothing,
 // retryCaseBlind gives the spelling of a case-blind match to call again.
 enum class Lookup { matched, asGiven };
-bool locate(const char* dosPath, host::HostEntry& at, Lookup lookup = Lookup::matched);
+[[nodiscard]] bool locate(const char* dosPath, host::HostEntry& at, Lookup lookup = Lookup::matched);
 // After a call on an entry located asGiven failed: true, with the entry
 // respelled, when nothing is there under the name as given (ENOENT) but a
 // case-blind match is; otherwise false with errno as it was.
-bool retryCaseBlind(host::HostEntry& at);
+[[nodiscard]] bool retryCaseBlind(host::HostEntry& at);
 // The same for a directory given as programs put it before a file name (""
 // the current directory, "X:", or a path that may end in a separator): a
 // held directory itself ("." in it), or the host path.
-bool locateDirectory(const char* dosDirectory, host::HostEntry& at);
+[[nodiscard]] bool locateDirectory(const char* dosDirectory, host::HostEntry& at);
 
 // The names in one directory as paths are matched there (letter case
 // aside), from the resolver's index of it: for trying many names with one

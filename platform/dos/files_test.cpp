@@ -1,6 +1,9 @@
 // Reading in text and binary mode, the writer's release and faults, delete
 // and the rename that never replaces.
-#include "platform/dos/files.h"
+#include "platform/dos/directory_lock.h"
+#include "platform/dos/entries.h"
+#include "platform/dos/file_reader.h"
+#include "platform/dos/file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +71,10 @@ TEST_F(FilesTest, WriterReleasesToDiskAndReportsFaults) {
   struct Case {
     host::FaultOp op;
     int error;
-  } cases[] = {{host::FaultOp::write, ENOSPC}, {host::FaultOp::sync, EIO}, {host::FaultOp::close, EIO}, {host::FaultOp::rename, ENOSPC}};
+  } cases[] = {{host::FaultOp::write, ENOSPC},
+               {host::FaultOp::sync, EIO},
+               {host::FaultOp::close, EIO},
+               {host::FaultOp::rename, ENOSPC}};
   for (const Case& c : cases) {
     host::planFault(c.op, 1, c.error);
     DosWriter w;
@@ -150,22 +156,6 @@ TEST_F(FilesTest, DeleteAndExistence) {
   EXPECT_FALSE(pathExists(dir.file("F").c_str()));
   EXPECT_FALSE(deleteFile(dir.file("F").c_str()));
   EXPECT_EQ(errno, ENOENT);
-}
-
-TEST(Faults, NthCallOnceOrFromThenOn) {
-  host::planFault(host::FaultOp::rename, 2, EIO);
-  EXPECT_FALSE(host::faultNow(host::FaultOp::rename));
-  EXPECT_TRUE(host::faultNow(host::FaultOp::rename));
-  EXPECT_FALSE(host::faultNow(host::FaultOp::rename));
-  host::planFault(host::FaultOp::write, 1, ENOSPC, true);
-  EXPECT_TRUE(host::faultNow(host::FaultOp::write));
-  EXPECT_TRUE(host::faultNow(host::FaultOp::write));
-  EXPECT_EQ(errno, ENOSPC);
-  host::clearFaults();
-  EXPECT_FALSE(host::faultNow(host::FaultOp::write));
-  void* block = allocateZeroed(16);
-  EXPECT_NE(block, nullptr);
-  std::free(block);
 }
 
 }  // namespace

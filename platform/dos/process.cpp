@@ -119,7 +119,8 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
 
   IgnoreKeyboardSignals quiet;
   pid_t pid = -1;
-  int error = host::faultNow(host::FaultOp::spawn) ? errno : posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+  int error = host::faultNow(host::FaultOp::spawn) ? errno
+                                                   : posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (error != 0) {
     errno = loaderError(error);

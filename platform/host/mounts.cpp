@@ -1,10 +1,11 @@
 // The drive table from QVXMOUNT; see mounts.h.
 #include "platform/host/mounts.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/host/ascii.h"
 
 namespace qvx::host {
 namespace {
@@ -33,9 +34,8 @@ int parseMounts(MountTable& t, const char* spec) {
     const char* end = std::strchr(p, ';');
     std::string entry = end ? std::string(p, end) : std::string(p);
     p = end ? end + 1 : p + std::strlen(p);
-    if (entry.size() < 3 || entry[1] != '=' || !std::isalpha(static_cast<unsigned char>(entry[0])))
-      continue;
-    int drive = std::toupper(static_cast<unsigned char>(entry[0])) - 'A';
+    if (entry.size() < 3 || entry[1] != '=' || !isAsciiLetter(entry[0])) continue;
+    int drive = asciiUpper(entry[0]) - 'A';
     t.mounted[drive] = true;
     t.root[drive] = canonicalRoot(entry.substr(2));
     ++taken;
