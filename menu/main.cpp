@@ -2,7 +2,6 @@
 // ("QVXMNU.QVX" unless named) and runs the chosen ones until an exit item
 // ends it with that item's exit code.
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 #include "menu/main_menu.h"

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/host_paths.h"
 #include "platform/dos/dos_path.h"
+#include "platform/host/ascii.h"
 #include "platform/host/faults.h"
 
 extern char** environ;
@@ -51,7 +51,7 @@ bool findProgramFile(const std::string& dosPath, std::string& hostPath, bool& ba
     std::string host;
     if (!resolvePath(candidate.c_str(), host) || !isRegularFile(host)) continue;
     hostPath = host;
-    batch = strcasecmp(extensionOf(candidate).c_str(), "bat") == 0;
+    batch = host::equalsIgnoringCase(extensionOf(candidate), "bat");
     return true;
   }
   errno = kLoadNotFound;

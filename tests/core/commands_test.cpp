@@ -6,6 +6,7 @@
 // the messages on standard output.
 #include <gtest/gtest.h>
 
+#include "platform/dos/dos_path.h"
 #include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
 
@@ -30,7 +31,7 @@ const Program kPrograms[] = {
 constexpr const char* kPrompt = "\n\nPress any key to continue . . .\a";
 
 // DOS paths are tried with C: mounted on the test's directory.
-bool isDosStyle(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+bool isDosStyle(const std::string& path) { return dos::hasDrive(path); }
 
 class CommandsTest : public ::testing::Test {
  protected:
