@@ -4,19 +4,10 @@
 #include <algorithm>
 
 #include "menu/screen/screen.h"
-#include "menu/startup.h"
+#include "menu/session.h"
 
 namespace qvx::menu {
-
-int currentItem = 0;
-int lastKey = 0;
-
 namespace {
-
-// The screen attribute the bar was last worked out for, kept from one list
-// to the next; invalid at first so the first draw works it out.
-int rememberedAttr = 0xFFFF;
-uint8_t barAttr = 0;
 
 void paintRow(const ListBox& box, int item, int top, uint8_t attribute) {
   setCursor(box.topRow + item - top, box.leftColumn);
@@ -30,10 +21,10 @@ uint8_t barAttrFor(uint8_t attribute, bool monochrome) {
   return static_cast<uint8_t>(((attribute * 16) | (attribute / 16)) & 0x77);
 }
 
-int runList(const ListBox& box, int start) {
+int runList(MenuSession& session, ListBox& box, int start) {
   const int n = box.itemCount;
   const int v = box.visibleRows;
-  const int savedCurrent = currentItem;
+  const int savedCurrent = box.currentItem;
   int sel = start;
   int top = 0;
   int shownSel = -1;  // none yet
@@ -44,13 +35,13 @@ int runList(const ListBox& box, int start) {
   for (;;) {
     setCursorShape(hiddenCursorShape);
     top = std::max(sel - v + 1, std::min(top, sel));
-    if (screenAttr != rememberedAttr) {
-      rememberedAttr = screenAttr;
-      barAttr = barAttrFor(screenAttr, monoScheme);
+    if (session.screenAttr != session.barScreenAttr) {
+      session.barScreenAttr = session.screenAttr;
+      session.barAttr = barAttrFor(session.screenAttr, session.monoScheme);
     }
     if (drawAll || sel != shownSel || top != shownTop) {
-      if (shownSel >= 0) paintRow(box, shownSel, shownTop, static_cast<uint8_t>(rememberedAttr));
-      paintRow(box, sel, top, barAttr);
+      if (shownSel >= 0) paintRow(box, shownSel, shownTop, static_cast<uint8_t>(session.barScreenAttr));
+      paintRow(box, sel, top, session.barAttr);
     }
     if (drawAll || top != shownTop) {
       setCursor(box.topRow, box.leftColumn - 1);
@@ -60,18 +51,18 @@ int runList(const ListBox& box, int start) {
       for (int r = 0; r < v; ++r) {
         setCursor(box.topRow + r, box.leftColumn);
         blankCells(box.barWidth);
-        if (top + r < n) box.drawItem(box.userValue, top + r);
+        if (top + r < n) box.drawItem(box, top + r);
       }
     }
     setCursor(box.topRow + sel - top, box.leftColumn);
     shownSel = sel;
     shownTop = top;
-    currentItem = sel;
+    box.currentItem = sel;
     drawAll = false;
 
-    int reply = box.handleKey(box.userValue, sel);
-    if (currentItem != sel) {
-      sel = currentItem;
+    int reply = box.handleKey(box, sel);
+    if (box.currentItem != sel) {
+      sel = box.currentItem;
       drawAll = true;
     }
     if (reply == kReplyChoose) {
@@ -89,7 +80,7 @@ int runList(const ListBox& box, int start) {
     if (reply != 0 && reply != 1) continue;
 
     bool beeps = false;
-    switch (lastKey) {
+    switch (box.lastKey) {
       case kKeyEsc:
         result = -1;
         break;
@@ -133,11 +124,11 @@ int runList(const ListBox& box, int start) {
         beeps = true;
         break;
     }
-    if (lastKey == kKeyEsc) break;
+    if (box.lastKey == kKeyEsc) break;
     if (beeps) beep();
   }
-  if (!leaveBar) paintRow(box, shownSel, shownTop, screenAttr);
-  currentItem = savedCurrent;
+  if (!leaveBar) paintRow(box, shownSel, shownTop, session.screenAttr);
+  box.currentItem = savedCurrent;
   return result;
 }
 

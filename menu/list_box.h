@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace qvx::menu {
+
+struct MenuSession;
 
 // Replies of a list's key handler.
 enum : int {
@@ -24,19 +27,21 @@ struct ListBox {
   int16_t userValue;
   // Writes item `item` at the cursor, which the list has put on the item's
   // row at leftColumn.
-  void (*drawItem)(int userValue, int item);
+  std::function<void(const ListBox& list, int item)> drawItem;
   // Reads a key (into lastKey) and replies; may move the bar by changing
   // currentItem.
-  int (*handleKey)(int userValue, int item);
+  std::function<int(ListBox& list, int item)> handleKey;
+
+  // The item under the bar while the list runs.
+  int currentItem = 0;
+  // The last key the key handler read.
+  int lastKey = 0;
 };
 
-// The item under the bar while a list runs.
-extern int currentItem;
-// The last key a key handler read.
-extern int lastKey;
-
-// Runs the list with the bar on `start`; returns the chosen item, or -1.
-int runList(const ListBox& box, int start);
+// Runs the list with the bar on `start` in the session's scheme; returns the
+// chosen item, or -1. currentItem is as it was afterwards; lastKey keeps the
+// last key read.
+int runList(MenuSession& session, ListBox& box, int start);
 
 // The bar's attribute for a screen attribute: the nibbles swapped, blink and
 // intensity cleared; 0x70 with the monochrome scheme unless the screen is

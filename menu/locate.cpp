@@ -2,140 +2,134 @@
 // locate.h.
 #include "menu/locate.h"
 
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
-#include <string>
+#include <utility>
 
-#include "menu/screen/screen.h"
+#include "platform/bios/diskette.h"
 #include "platform/bios/equipment.h"
 #include "platform/dos/attributes.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
 #include "platform/dos/host_paths.h"
 #include "platform/dos/machine.h"
-#include "platform/dos/dos_path.h"
+#include "platform/host/ascii.h"
 
 namespace qvx::menu {
-
-char homeDir[kPathSize] = "";
-int homeKind = 2;
-int firstHardDrive = 0;
-
 namespace {
 
-// Bounded text in a kPathSize buffer; false (and the buffer unchanged) when
-// the text would not fit.
-bool append(char* buf, const char* text, size_t count) {
-  size_t used = std::strlen(buf);
-  if (count >= kPathSize - used) return false;
-  std::memcpy(buf + used, text, count);
-  buf[used + count] = '\0';
-  return true;
-}
-bool append(char* buf, const char* text) { return append(buf, text, std::strlen(text)); }
-bool append(char* buf, char c) { return append(buf, &c, 1); }
-bool assign(char* buf, const char* text) {
-  if (std::strlen(text) >= kPathSize) return false;
-  std::strcpy(buf, text);
-  return true;
-}
+using host::asciiUpper;
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-bool endsWith(const char* text, const char* ends) {
-  size_t n = std::strlen(text);
-  return n > 0 && std::strchr(ends, text[n - 1]) != nullptr;
+// The one length check: a path fits when DOS could hold it with its
+// terminating zero.
+bool fits(std::string_view path) { return path.size() < kPathSize; }
+
+bool endsWithOneOf(std::string_view text, std::string_view ends) {
+  return !text.empty() && ends.find(text.back()) != std::string_view::npos;
 }
 
 // `dir` and a separator in its own style unless it already ends with one of
 // `ends` (a separator or a colon).
-bool withSeparator(char* buf, const char* dir, const char* ends) {
-  if (!assign(buf, dir)) return false;
-  return endsWith(dir, ends) || append(buf, dos::separatorFor(dir));
+std::string withSeparator(std::string_view dir, std::string_view ends) {
+  std::string out(dir);
+  if (!endsWithOneOf(dir, ends)) out += dos::separatorFor(dir);
+  return out;
 }
 
 // A file is present when a directory search for normal files finds it.
-bool present(const char* path) { return dos::fileFound(path); }
+bool present(const std::string& path) { return dos::fileFound(path.c_str()); }
 
-bool presentIn(const char* dir, const char* name) {
-  char path[kPathSize];
-  return assign(path, dir) && append(path, name) && present(path);
+bool presentIn(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  path += name;
+  return fits(path) && present(path);
 }
 
-bool isDirectory(const char* path) {
+bool isDirectory(const std::string& path) {
   dos::DirectorySearch search;
   dos::FindData found;
-  return search.findFirst(path, dos::kAttrDirectory, found) && (found.attributes & dos::kAttrDirectory) != 0;
+  return search.findFirst(path.c_str(), dos::kAttrDirectory, found) && (found.attributes & dos::kAttrDirectory) != 0;
 }
 
 // A value from the environment or the command line as a DOS path.
-bool asDosPath(const char* value, char* out) {
+bool asDosPath(const std::string& value, std::string& out) {
   std::string dosPath;
-  return dos::valueAsDosPath(value, dosPath) && assign(out, dosPath.c_str());
+  if (!dos::valueAsDosPath(value, dosPath) || !fits(dosPath)) return false;
+  out = std::move(dosPath);
+  return true;
 }
 
 // Keeps the directory part of a normalised path, through its last backslash.
-void cutAfterLastBackslash(char* path) {
-  char* last = std::strrchr(path, '\\');
-  if (last != nullptr) last[1] = '\0';
+void cutAfterLastBackslash(std::string& path) {
+  size_t last = path.rfind('\\');
+  if (last != std::string::npos) path.erase(last + 1);
 }
 
 // The current directory of the current drive, as a normalised directory.
-bool currentDirectoryPath(char* out) {
-  out[0] = '\0';
+bool currentDirectoryPath(std::string& out) {
+  out.clear();
   return normalizePath(out) >= 0;
 }
 
+// The letter of the home drive in upper case, 0 while there is no home.
+char homeLetter(const MenuHome& home) { return home.homeDir.empty() ? '\0' : asciiUpper(home.homeDir[0]); }
+
 // Step I: the directory named by "QVX" and the directories in it.
-bool installVariableStep(const char* name, char* found) {
+bool installVariableStep(const std::string& name, std::string& found) {
   const char* value = std::getenv("QVX");
   if (value == nullptr || value[0] == '\0') return false;
-  char dir[kPathSize], withSep[kPathSize];
-  return asDosPath(value, dir) && withSeparator(withSep, dir, "\\/:") && searchTree(withSep, name, found);
+  std::string dir;
+  if (!asDosPath(value, dir)) return false;
+  std::string withSep = withSeparator(dir, "\\/:");
+  return fits(withSep) && searchTree(withSep, name, found);
 }
 
 // Step C: the install directory "?:\QUORVEL" on the home drive, then on the
 // first hard drive.
-bool installDirectoryStep(const char* name, char* found) {
-  const char letters[2] = {upper(homeDir[0]), static_cast<char>('A' + firstHardDrive)};
+bool installDirectoryStep(const MenuHome& home, const std::string& name, std::string& found) {
+  const char letters[2] = {homeLetter(home), static_cast<char>('A' + home.firstHardDrive)};
   for (int i = 0; i < 2; ++i) {
     if (i == 1 && letters[1] == letters[0]) break;  // the same directory again
     if (letters[i] < 'A' || letters[i] > 'Z') continue;  // no home directory yet
     // The first hard drive is A: when the mask has none; never touch an
     // empty diskette drive for it.
     if (!diskReady(letters[i])) continue;
-    char dir[kPathSize] = {letters[i], ':', '\0'};
-    if (!append(dir, "\\QUORVEL") || !isDirectory(dir) || !append(dir, '\\')) continue;
+    std::string dir = std::string{letters[i], ':'} + "\\QUORVEL";
+    if (!isDirectory(dir)) continue;
+    dir += '\\';
     if (searchTree(dir, name, found)) return true;
   }
   return false;
 }
 
-bool driveRootStep(char letter, const char* name, char* found) {
-  char root[4] = {letter, ':', '\\', '\0'};
+bool driveRootStep(char letter, const std::string& name, std::string& found) {
+  const std::string root = {letter, ':', '\\'};
   if (!diskReady(letter) || !presentIn(root, name)) return false;
-  return assign(found, root);
+  found = root;
+  return true;
 }
 
-bool takeStep(char step, const char* name, char* found) {
+bool takeStep(const MenuHome& home, char step, const std::string& name, std::string& found) {
   switch (step) {
     case 'I':
       return installVariableStep(name, found);
     case 'E':
-      return homeDir[0] != '\0' && presentIn(homeDir, name) && assign(found, homeDir);
+      if (home.homeDir.empty() || !presentIn(home.homeDir, name)) return false;
+      found = home.homeDir;
+      return true;
     case 'C':
-      return homeKind == 2 && installDirectoryStep(name, found);
+      return home.homeKind == 2 && installDirectoryStep(home, name, found);
     case 'A':
-      return homeKind == 1 && driveRootStep(upper(homeDir[0]), name, found);
+      return home.homeKind == 1 && driveRootStep(homeLetter(home), name, found);
     case 'B':
-      if (homeKind != 1 || bios::disketteDrives(equipmentList()) == 1) return false;
-      return driveRootStep(upper(homeDir[0]) == 'A' ? 'B' : 'A', name, found);
+      if (home.homeKind != 1 || bios::disketteDrives(bios::equipmentList()) == 1) return false;
+      return driveRootStep(homeLetter(home) == 'A' ? 'B' : 'A', name, found);
     case 'W':
-      if (homeKind != 2 || !present(name)) return false;
-      found[0] = '\0';  // the current directory
+      if (home.homeKind != 2 || !present(name)) return false;
+      found.clear();  // the current directory
       return true;
     case 'P':
-      return homeKind == 2 && searchPathVar(name, "PATH", found);
+      return home.homeKind == 2 && searchPathVar(name, "PATH", found);
     default:
       return false;
   }
@@ -145,42 +139,44 @@ bool takeStep(char step, const char* name, char* found) {
 // ";" or begins with a DOS drive ("C:\DOS"), else ":"-separated host paths.
 class PathList {
  public:
-  explicit PathList(const char* value)
-      : p_(value),
-        dos_(std::strchr(value, ';') != nullptr || (dos::hasDrive(value) && dos::isPathSeparator(value[2]))) {}
+  explicit PathList(std::string_view value)
+      : rest_(value),
+        dos_(value.find(';') != std::string_view::npos ||
+             (dos::hasDrive(value) && value.size() > 2 && dos::isPathSeparator(value[2]))) {}
   // The next non-empty entry, as a DOS path; false at the end. Entries that
   // do not fit, or name no drive, are passed over.
-  bool next(char* entry) {
-    char sep = dos_ ? ';' : ':';
-    while (*p_ != '\0') {
-      const char* end = std::strchr(p_, sep);
-      size_t n = end != nullptr ? static_cast<size_t>(end - p_) : std::strlen(p_);
-      const char* start = p_;
-      p_ += n;
-      if (*p_ == sep) ++p_;
-      if (n == 0 || n >= kPathSize) continue;  // an empty entry is no directory
-      char raw[kPathSize];
-      std::memcpy(raw, start, n);
-      raw[n] = '\0';
-      if (dos_ ? assign(entry, raw) : asDosPath(raw, entry)) return true;
+  bool next(std::string& entry) {
+    const char sep = dos_ ? ';' : ':';
+    while (!rest_.empty()) {
+      size_t end = rest_.find(sep);
+      std::string_view raw = rest_.substr(0, end);
+      rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+      if (raw.empty() || !fits(raw)) continue;  // an empty entry is no directory
+      if (!dos_) {
+        if (asDosPath(std::string(raw), entry)) return true;
+        continue;
+      }
+      entry = raw;
+      return true;
     }
     return false;
   }
 
  private:
-  const char* p_;
+  std::string_view rest_;
   bool dos_;
 };
 
 }  // namespace
 
-int normalizePath(char* path) {
-  if (std::memchr(path, '\0', kPathSize) == nullptr) return -1;
-  int drive = dos::driveOfPath(path);
+int normalizePath(std::string& path) {
+  if (!fits(path)) return -1;
+  int drive = dos::driveOfPath(path.c_str());
   std::string cwd;
   if (!dos::currentDirectory(drive, cwd)) cwd.clear();
   dos::NormalPath normal = dos::normalizePath(path, static_cast<char>('A' + drive), cwd);
-  if (!assign(path, normal.path.c_str())) return -1;
+  if (!fits(normal.path)) return -1;
+  path = std::move(normal.path);
   return normal.aboveRoot ? 0 : 1;
 }
 
@@ -188,7 +184,7 @@ uint32_t driveMask() {
   uint32_t mask = 0;
   if (const char* letters = std::getenv("QVXDRIVES")) {
     for (const char* c = letters; *c != '\0'; ++c) {
-      char u = upper(*c);
+      char u = asciiUpper(*c);
       if (u >= 'A' && u <= 'Z') mask |= 1u << (u - 'A');
     }
   }
@@ -196,16 +192,16 @@ uint32_t driveMask() {
   int drives = dos::logicalDrives();
   if (drives > 26) drives = 26;
   for (int k = 2; k < drives; ++k) mask |= 1u << k;
-  int diskettes = bios::disketteDrives(equipmentList());
+  int diskettes = bios::disketteDrives(bios::equipmentList());
   if (diskettes >= 1) mask |= 1u;
   if (diskettes >= 2) mask |= 2u;
   return mask;
 }
 
 bool diskReady(char letter) {
-  char u = upper(letter);
+  char u = asciiUpper(letter);
   if (u != 'A' && u != 'B') return true;
-  if (u == 'B' && bios::disketteDrives(equipmentList()) < 2) return false;
+  if (u == 'B' && bios::disketteDrives(bios::equipmentList()) < 2) return false;
   uint8_t drive = static_cast<uint8_t>(u - 'A');
   bios::Diskette& disk = bios::diskette();
   bool ready = false;
@@ -222,52 +218,60 @@ bool diskReady(char letter) {
   return ready;
 }
 
-bool searchTree(const char* dir, const char* name, char* directory) {
-  if (presentIn(dir, name)) return assign(directory, dir);
-  char pattern[kPathSize];
-  if (!assign(pattern, dir) || !append(pattern, "*.*")) return false;
+bool searchTree(const std::string& dir, const std::string& name, std::string& directory) {
+  if (presentIn(dir, name)) {
+    directory = dir;
+    return true;
+  }
+  const std::string pattern = dir + "*.*";
+  if (!fits(pattern)) return false;
   const char sep = dos::separatorFor(dir);
   dos::DirectorySearch search;
   dos::FindData entry;
-  for (bool more = search.findFirst(pattern, dos::kAttrDirectory, entry); more; more = search.findNext(entry)) {
+  for (bool more = search.findFirst(pattern.c_str(), dos::kAttrDirectory, entry); more; more = search.findNext(entry)) {
     if ((entry.attributes & dos::kAttrDirectory) == 0) continue;
-    char sub[kPathSize];
-    if (!assign(sub, dir) || !append(sub, entry.name.c_str()) || !append(sub, sep)) continue;
-    if (presentIn(sub, name)) return assign(directory, sub);
+    std::string sub = dir + entry.name + sep;
+    if (!fits(sub) || !presentIn(sub, name)) continue;
+    directory = std::move(sub);
+    return true;
   }
   return false;
 }
 
-bool searchPathVar(const char* name, const char* variable, char* directory) {
-  char path[kPathSize];
+bool searchPathVar(const std::string& name, const char* variable, std::string& directory) {
+  std::string path;
   bool found = false;
   if (present(name)) {
-    found = currentDirectoryPath(path) && append(path, name);
+    found = currentDirectoryPath(path);
+    path += name;  // normalizePath turns it down when it does not fit
   } else if (const char* value = std::getenv(variable)) {
     PathList list(value);
-    char entry[kPathSize];
+    std::string entry;
     while (!found && list.next(entry)) {
-      found = withSeparator(path, entry, "\\/:") && append(path, name) && present(path);
+      path = withSeparator(entry, "\\/:") + name;
+      found = fits(path) && present(path);
     }
   }
   // Runs of separators fall away in the normalisation.
   if (!found || normalizePath(path) < 0) return false;
   cutAfterLastBackslash(path);
-  return assign(directory, path);
+  directory = std::move(path);
+  return true;
 }
 
-bool locateFile(const char* name, const char* steps, char* directory) {
-  for (const char* step = steps; *step != '\0'; ++step) {
-    char found[kPathSize];
-    if (!takeStep(*step, name, found)) continue;
+bool locateFile(const MenuHome& home, const std::string& name, std::string_view steps, std::string& directory) {
+  for (char step : steps) {
+    std::string found;
+    if (!takeStep(home, step, name, found)) continue;
     if (normalizePath(found) < 0) continue;
-    return assign(directory, found);
+    directory = std::move(found);
+    return true;
   }
   return false;
 }
 
-void findHomeDir(const char* ownName, const char* ownPath) {
-  char dir[kPathSize];
+MenuHome findHomeDir(const std::string& ownName, const char* ownPath) {
+  std::string dir;
   bool found = false;
   if (dos::dosVersion().major >= 3 && ownPath != nullptr && ownPath[0] != '\0') {
     // DOS 3 gives the full path the program was started under. A host path
@@ -278,29 +282,30 @@ void findHomeDir(const char* ownName, const char* ownPath) {
   if (!found) {
     // DOS 2 does not: look where the program could have come from.
     int current = dos::currentDrive();
-    char otherRoot[4] = {current == 0 ? 'B' : 'A', ':', '\\', '\0'};
+    const std::string otherRoot = {current == 0 ? 'B' : 'A', ':', '\\'};
     if (present(ownName)) {
       found = currentDirectoryPath(dir);
     } else if (searchPathVar(ownName, "PATH", dir)) {
       found = true;
     } else if (current <= 1 && diskReady(otherRoot[0]) && presentIn(otherRoot, ownName)) {
-      found = assign(dir, otherRoot);
+      dir = otherRoot;
+      found = true;
     }
     if (!found) found = currentDirectoryPath(dir);
     if (found && normalizePath(dir) < 0) found = false;
   }
-  if (!found) assign(dir, "C:\\");  // unreachable in practice: every step fits
-  for (char* c = dir; *c != '\0'; ++c) *c = upper(*c);
-  assign(homeDir, dir);
-  homeKind = homeDir[0] < 'C' ? 1 : 2;
+  if (!found) dir = "C:\\";  // unreachable in practice: every step fits
+  MenuHome home;
+  home.homeDir = asciiUpper(dir);
+  home.homeKind = home.homeDir[0] < 'C' ? 1 : 2;
   uint32_t mask = driveMask();
-  firstHardDrive = 0;
   for (int k = 2; k < 32; ++k) {
     if (mask & (1u << k)) {
-      firstHardDrive = k;
+      home.firstHardDrive = k;
       break;
     }
   }
+  return home;
 }
 
 }  // namespace qvx::menu

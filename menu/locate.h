@@ -7,41 +7,47 @@
 // ":"-separated "PATH") is a host path: it is taken on the drive whose host
 // directory holds it, and skipped when no drive does.
 //
-// Buffers are kPathSize bytes. A directory or path that would not fit is
-// skipped (not found), never cut, since a cut path names another place.
+// DOS keeps paths in buffers of kPathSize bytes, the terminating zero
+// included. A directory or path that would not fit is skipped (not found),
+// never cut, since a cut path names another place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace qvx::menu {
 
 constexpr size_t kPathSize = 260;
 
-// The menu's directory in upper case, ending with a backslash ("C:\QUORVEL\").
-extern char homeDir[kPathSize];
-// 1: home on a diskette drive (below C:); 2: home on a hard disk.
-extern int homeKind;
-// The lowest drive from C: up in the drive mask (2 = C:), 0 when there is none.
-extern int firstHardDrive;
+// Where the menu lives, as findHomeDir works it out.
+struct MenuHome {
+  // The menu's directory in upper case, ending with a backslash ("C:\QUORVEL\").
+  std::string homeDir;
+  // 1: home on a diskette drive (below C:); 2: home on a hard disk.
+  int homeKind = 2;
+  // The lowest drive from C: up in the drive mask (2 = C:), 0 when there is none.
+  int firstHardDrive = 0;
+};
 
-// Sets homeDir, homeKind and firstHardDrive from the program's own file name
-// and the path it was started under.
-void findHomeDir(const char* ownName, const char* ownPath);
+// The home from the program's own file name and the path it was started
+// under (nullptr or empty: not known).
+MenuHome findHomeDir(const std::string& ownName, const char* ownPath);
 
 // Looks for `name` along `steps` (letters I, E, C, A, B, W, P; others do
-// nothing). When found, `directory` (kPathSize bytes) gets the directory that
-// holds it: drive, absolute directory, final backslash.
-bool locateFile(const char* name, const char* steps, char* directory);
+// nothing). When found, `directory` gets the directory that holds it: drive,
+// absolute directory, final backslash; otherwise it is left as it was.
+bool locateFile(const MenuHome& home, const std::string& name, std::string_view steps, std::string& directory);
 
 // `name` in `dir` (which ends with a separator) or in a directory listed in
-// it, "." and ".." included; `directory` gets dir, or dir, entry, backslash.
-bool searchTree(const char* dir, const char* name, char* directory);
+// it, "." and ".." included; `directory` gets dir, or dir, entry, separator.
+bool searchTree(const std::string& dir, const std::string& name, std::string& directory);
 
 // `name` in the current directory, then along the directories in the
 // environment variable `variable`; `directory` gets the normalised directory
 // that holds it, ending with a backslash.
-bool searchPathVar(const char* name, const char* variable, char* directory);
+bool searchPathVar(const std::string& name, const char* variable, std::string& directory);
 
 // A diskette can be read in drive A: or B: (reset and verify, with up to
 // three attempts while the drive answers "not ready"); every other letter is
@@ -52,10 +58,10 @@ bool diskReady(char letter);
 // logical drives from C: up and its diskette drives.
 uint32_t driveMask();
 
-// Rewrites `path` (kPathSize bytes) in place as drive, absolute directory and
-// name. Returns 1; 0 when a ".." climbs above the root (it stays at the root,
-// where the DOS services looked, and the path is still rewritten); -1 when
-// the result would not fit (the path is left as it was).
-int normalizePath(char* path);
+// Rewrites `path` in place as drive, absolute directory and name. Returns 1;
+// 0 when a ".." climbs above the root (it stays at the root, where the DOS
+// services looked, and the path is still rewritten); -1 when the path or the
+// result is too long for DOS (the path is left as it was).
+int normalizePath(std::string& path);
 
 }  // namespace qvx::menu

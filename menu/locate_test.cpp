@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios/equipment.h"
+#include "platform/bios/diskette.h"
 #include "platform/dos/drives.h"
 #include "tests/support/test_support.h"
 
@@ -59,16 +59,20 @@ class LocateTest : public ::testing::Test {
     dos::initDrives();
   }
   void set(const char* name, const char* value) { env.push_back(std::make_unique<ScopedEnv>(name, value)); }
-  void home(const char* dir, int kind) {
-    std::strcpy(homeDir, dir);
-    homeKind = kind;
+  void setHome(const char* dir, int kind) {
+    home.homeDir = dir;
+    home.homeKind = kind;
   }
   std::string locate(const char* name, const char* steps) {
-    char dir[kPathSize] = "unchanged";
-    if (!locateFile(name, steps, dir)) return "not found";
+    std::string dir = "unchanged";
+    if (!locateFile(home, name, steps, dir)) {
+      EXPECT_EQ(dir, "unchanged") << name << " " << steps;
+      return "not found";
+    }
     return dir;
   }
 
+  MenuHome home;
   TempDir tree;
   std::unique_ptr<ScopedCwd> cwd;
   std::vector<std::unique_ptr<ScopedEnv>> env;
@@ -97,16 +101,20 @@ TEST_F(LocateTest, NormalizePath) {
       {"E:\\Y", "E:\\Y", 1},  // a drive that is not mounted
   };
   for (const Case& c : cases) {
-    char path[kPathSize];
-    std::strcpy(path, c.in);
+    std::string path = c.in;
     EXPECT_EQ(normalizePath(path), c.result) << c.in;
-    EXPECT_STREQ(path, c.out) << c.in;
+    EXPECT_EQ(path, c.out) << c.in;
   }
-  char longPath[kPathSize];
-  std::string deep = "\\" + std::string(kPathSize - 3, 'x');
-  std::strcpy(longPath, deep.c_str());
+  std::string longPath = "\\" + std::string(kPathSize - 3, 'x');
+  const std::string deep = longPath;
   EXPECT_EQ(normalizePath(longPath), -1) << "a result that does not fit";
   EXPECT_EQ(longPath, deep) << "is left as it was";
+  std::string tooLong = "C:\\" + std::string(kPathSize - 3, 'x');
+  const std::string given = tooLong;
+  EXPECT_EQ(normalizePath(tooLong), -1) << "a path that DOS could not hold";
+  EXPECT_EQ(tooLong, given);
+  tooLong.pop_back();
+  EXPECT_EQ(normalizePath(tooLong), 1) << "one character less fits";
 }
 
 TEST_F(LocateTest, DriveMaskFromQvxdrivesOrTheMachine) {
@@ -189,10 +197,10 @@ TEST_F(LocateTest, FindHomeDirFromTheOwnPath) {
   for (const Case& c : cases) {
     setUpDrives(c.mounts);
     ScopedEnv drives("QVXDRIVES", c.drives);
-    findHomeDir("BASENAME.EXE", c.ownPath.c_str());
-    EXPECT_STREQ(homeDir, c.home) << c.ownPath;
-    EXPECT_EQ(homeKind, c.kind) << c.ownPath;
-    EXPECT_EQ(firstHardDrive, c.firstHard) << c.ownPath;
+    MenuHome found = findHomeDir("BASENAME.EXE", c.ownPath.c_str());
+    EXPECT_EQ(found.homeDir, c.home) << c.ownPath;
+    EXPECT_EQ(found.homeKind, c.kind) << c.ownPath;
+    EXPECT_EQ(found.firstHardDrive, c.firstHard) << c.ownPath;
   }
 }
 
@@ -203,30 +211,28 @@ TEST_F(LocateTest, FindHomeDirTheDos2Way) {
   tree.write("b/BASENAME.EXE", "");
 
   setUpDrives("ABC");
-  findHomeDir("BASENAME.EXE", "C:\\ELSEWHERE\\BASENAME.EXE");
-  EXPECT_STREQ(homeDir, "C:\\WORK\\") << "present in the current directory";
+  EXPECT_EQ(findHomeDir("BASENAME.EXE", "C:\\ELSEWHERE\\BASENAME.EXE").homeDir, "C:\\WORK\\")
+      << "present in the current directory";
 
   set("PATH", "C:\\DOS;C:\\BIN");
   setUpDrives("ABCD", "d");
-  findHomeDir("BASENAME.EXE", nullptr);
-  EXPECT_STREQ(homeDir, "C:\\BIN\\") << "along PATH";
+  EXPECT_EQ(findHomeDir("BASENAME.EXE", nullptr).homeDir, "C:\\BIN\\") << "along PATH";
 
   set("PATH", nullptr);
   setUpDrives("ABC", "a");
-  findHomeDir("BASENAME.EXE", nullptr);
-  EXPECT_STREQ(homeDir, "B:\\") << "the root of the other diskette drive";
-  EXPECT_EQ(homeKind, 1);
+  MenuHome onB = findHomeDir("BASENAME.EXE", nullptr);
+  EXPECT_EQ(onB.homeDir, "B:\\") << "the root of the other diskette drive";
+  EXPECT_EQ(onB.homeKind, 1);
 
   tree.mkdir("d/Here");
   setUpDrives("ABCD", "d/Here");
-  findHomeDir("NOWHERE.EXE", nullptr);
-  EXPECT_STREQ(homeDir, "D:\\HERE\\") << "found nowhere: the current directory";
+  EXPECT_EQ(findHomeDir("NOWHERE.EXE", nullptr).homeDir, "D:\\HERE\\") << "found nowhere: the current directory";
 }
 
 TEST_F(LocateTest, TheMenuFileInADataSubdirectoryIsFoundAtStepC) {
   tree.write("c/QUORVEL/DATA/QVXMNU.QVX", "menu");
   setUpDrives("C");
-  findHomeDir("BASENAME.EXE", tree.file("c/QUORVEL/QVXMENU").c_str());
+  home = findHomeDir("BASENAME.EXE", tree.file("c/QUORVEL/QVXMENU").c_str());
   EXPECT_EQ(locate("QVXMNU.QVX", "IECABW"), "C:\\QUORVEL\\DATA\\");
   EXPECT_EQ(locate("QVXMNU.QVX", "IEABW"), "not found");
   EXPECT_EQ(locate("qvxmnu.qvx", "C"), "C:\\QUORVEL\\DATA\\") << "names match without regard to case";
@@ -243,8 +249,8 @@ TEST_F(LocateTest, EachStepOnItsOwn) {
   setUpDrives("ABCD");
   set("PATH", (tree.file("c/Nothing") + ":" + tree.file("c/Bin")).c_str());
   set("QVX", "C:\\OTHER");
-  home("C:\\HOME\\", 2);
-  firstHardDrive = 3;
+  setHome("C:\\HOME\\", 2);
+  home.firstHardDrive = 3;
 
   struct Case {
     const char* name;
@@ -276,7 +282,7 @@ TEST_F(LocateTest, TheInstallVariableInItsForms) {
   tree.write("c/Qvx/Tools/T.EXE", "");
   tree.write("c/Qvx/ROOT.EXE", "");
   setUpDrives("ACD", "d");
-  home("C:\\", 2);
+  setHome("C:\\", 2);
   struct Case {
     std::string value;
     const char* name;
@@ -304,8 +310,8 @@ TEST_F(LocateTest, QvxdrivesNamesTheDriveOfTheInstallDirectory) {
   tree.write("d/QUORVEL/PROG.EXE", "");
   setUpDrives("ACD");
   set("QVXDRIVES", "d");
-  findHomeDir("BASENAME.EXE", tree.file("c/QUORVEL/QVXMENU").c_str());
-  EXPECT_EQ(firstHardDrive, 3);
+  home = findHomeDir("BASENAME.EXE", tree.file("c/QUORVEL/QVXMENU").c_str());
+  EXPECT_EQ(home.firstHardDrive, 3);
   EXPECT_EQ(locate("PROG.EXE", "WECABP"), "D:\\QUORVEL\\");
 }
 
@@ -316,8 +322,8 @@ TEST_F(LocateTest, ADisketteInstall) {
 
   // Home on A:, two diskette drives: A: then B:, never the hard disk steps.
   setUpDrives("ABC", "a");
-  findHomeDir("BASENAME.EXE", tree.file("a/QVXMENU").c_str());
-  ASSERT_EQ(homeKind, 1);
+  home = findHomeDir("BASENAME.EXE", tree.file("a/QVXMENU").c_str());
+  ASSERT_EQ(home.homeKind, 1);
   EXPECT_EQ(locate("MENU.QVX", "A"), "A:\\");
   EXPECT_EQ(locate("PROG.EXE", "WECABP"), "B:\\");
   EXPECT_EQ(locate("PROG.EXE", "WCP"), "not found");
@@ -326,7 +332,7 @@ TEST_F(LocateTest, ADisketteInstall) {
   setUpDrives("AC", "a");
   FakeDiskette disk;
   bios::setDiskette(&disk);
-  findHomeDir("BASENAME.EXE", tree.file("a/QVXMENU").c_str());
+  home = findHomeDir("BASENAME.EXE", tree.file("a/QVXMENU").c_str());
   EXPECT_EQ(locate("PROG.EXE", "B"), "not found");
   EXPECT_TRUE(disk.calls.empty());
   EXPECT_EQ(locate("MENU.QVX", "EA"), "A:\\");
@@ -358,13 +364,36 @@ TEST_F(LocateTest, SearchPathVarInDosAndHostForms) {
   };
   for (const Case& c : cases) {
     ScopedEnv path("PATH", c.path.c_str());
-    char dir[kPathSize] = "";
+    std::string dir;
     bool hit = searchPathVar(c.name, "PATH", dir);
-    EXPECT_EQ(hit ? std::string(dir) : "not found", c.found) << c.path;
+    EXPECT_EQ(hit ? dir : "not found", c.found) << c.path;
   }
   ScopedEnv unset("PATH", nullptr);
-  char dir[kPathSize];
+  std::string dir;
   EXPECT_FALSE(searchPathVar("T.EXE", "PATH", dir));
+}
+
+TEST_F(LocateTest, APathThatDosCouldNotHoldIsPassedOverNeverCut) {
+  // "C:\" + 251 letters + "\T.EXE" is one character more than DOS holds.
+  const std::string fitting(250, 'f'), overlong(251, 'o');
+  for (const std::string& d : {fitting, overlong, std::string("Tools")}) tree.write("c/" + d + "/T.EXE", "");
+  setUpDrives("C");
+  setHome("C:\\", 2);
+  struct Case {
+    std::string directory;
+    std::string alongPath;  // PATH: the directory, then C:\TOOLS
+    std::string viaQvx;     // QVX: the directory
+  } cases[] = {
+      {"C:\\" + fitting, "C:\\" + fitting + "\\", "C:\\" + fitting + "\\"},
+      {"C:\\" + overlong, "C:\\TOOLS\\", "not found"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv path("PATH", (c.directory + ";C:\\TOOLS").c_str());
+    std::string dir;
+    EXPECT_EQ(searchPathVar("T.EXE", "PATH", dir) ? dir : "not found", c.alongPath) << c.directory.size();
+    ScopedEnv qvx("QVX", c.directory.c_str());
+    EXPECT_EQ(locate("T.EXE", "I"), c.viaQvx) << c.directory.size();
+  }
 }
 
 TEST_F(LocateTest, SearchTreeTakesTheFirstListedSubdirectoryAndItsParentToo) {
@@ -372,14 +401,14 @@ TEST_F(LocateTest, SearchTreeTakesTheFirstListedSubdirectoryAndItsParentToo) {
   tree.write("c/Q/A/X.DAT", "");
   tree.write("c/UP.DAT", "");
   setUpDrives("C");
-  char dir[kPathSize];
+  std::string dir;
   ASSERT_TRUE(searchTree("C:\\Q\\", "X.DAT", dir));
-  EXPECT_STREQ(dir, "C:\\Q\\A\\");
+  EXPECT_EQ(dir, "C:\\Q\\A\\");
   ASSERT_TRUE(searchTree("C:\\Q\\", "UP.DAT", dir)) << "the \"..\" entry is listed too";
-  EXPECT_STREQ(dir, "C:\\Q\\..\\");
+  EXPECT_EQ(dir, "C:\\Q\\..\\");
   EXPECT_FALSE(searchTree("C:\\", "X.DAT", dir)) << "one level only";
   ASSERT_TRUE(searchTree("C:/Q/", "X.DAT", dir));
-  EXPECT_STREQ(dir, "C:/Q/A/") << "a separator in the style of the directory";
+  EXPECT_EQ(dir, "C:/Q/A/") << "a separator in the style of the directory";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "menu/main_menu.h"
+#include "menu/session.h"
 #include "menu/startup.h"
 #include "platform/dos/host_paths.h"
 #include "qvx/version.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
     std::fputs("QVXMENU: standard input and output must be a terminal\n", stderr);
     return 1;
   }
-  qvx::menu::startMenu(fileName, qvx::dos::ownProgramPath());
-  qvx::menu::endProgram(qvx::menu::runMenu());
+  // The one session of this run. Static, so the exit routine can still reach
+  // it from atexit when the program ends elsewhere than in endProgram.
+  static qvx::menu::MenuSession session;
+  qvx::menu::startMenu(session, fileName, qvx::dos::ownProgramPath(), [] { qvx::menu::exitRoutine(session); });
+  qvx::menu::endProgram(session, qvx::menu::runMenu(session));
 }

@@ -2,15 +2,15 @@
 #include "menu/main_menu.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
+#include <string>
 
 #include "menu/list_box.h"
 #include "menu/menu_table.h"
 #include "menu/requests.h"
 #include "menu/run_item.h"
 #include "menu/screen/screen.h"
-#include "menu/startup.h"
+#include "menu/session.h"
+#include "platform/host/ascii.h"
 
 namespace qvx::menu {
 
@@ -24,72 +24,62 @@ constexpr int kCtrlF = 6;
 // Titles wider than this would push the box off the 80 columns.
 constexpr int kWidestBox = 76;
 
-int boxWidth = 0;
-
-void divider(int row, int column, int inner) {
-  setCursor(row, column);
-  putChar(0xC7);
-  for (int i = 0; i < inner; ++i) putChar(0xC4);
-  putChar(0xB6);
-}
-
 // Text cut to `width` characters.
 void putClipped(const std::string& text, int width) {
   std::string shown = text.substr(0, static_cast<size_t>(std::max(width, 0)));
   putText(shown.c_str());
 }
 
-void drawMenuItem(int, int item) {
-  if (item >= menuTable.itemCount) return;
-  const MenuRow& row = menuTable.rows[static_cast<size_t>(itemRow(item))];
-  putClipped(*row.title, boxWidth);
+void drawMenuItem(const MenuTable& table, int item, int width) {
+  if (item >= table.itemCount) return;
+  const MenuRow& row = table.rows[static_cast<size_t>(itemRow(table, item))];
+  putClipped(*row.title, width);
 }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-bool titleBegins(int row, int letter) {
-  const Field& title = menuTable.rows[static_cast<size_t>(row)].title;
-  return title && !title->empty() && upper((*title)[0]) == letter;
+bool titleBegins(const MenuTable& table, int row, int letter) {
+  const Field& title = table.rows[static_cast<size_t>(row)].title;
+  return title && !title->empty() && host::asciiUpper((*title)[0]) == letter;
 }
 
 // The item number of a row with a title.
-int itemOfRow(int row) {
+int itemOfRow(const MenuTable& table, int row) {
   int item = 0;
   for (int r = 0; r < row; ++r) {
-    if (menuTable.rows[static_cast<size_t>(r)].title) ++item;
+    if (table.rows[static_cast<size_t>(r)].title) ++item;
   }
   return item;
 }
 
 // Moves the bar to the item whose title begins with `letter`: searched from
 // after the bar when the bar's own title begins with it, else from the top.
-void selectByLetter(int letter) {
+void selectByLetter(const MenuTable& table, ListBox& list, int letter) {
   int start = 0;
-  if (titleBegins(itemRow(currentItem), letter)) {
-    start = currentItem == menuTable.itemCount - 1 ? 0 : currentItem + 1;
+  if (titleBegins(table, itemRow(table, list.currentItem), letter)) {
+    start = list.currentItem == table.itemCount - 1 ? 0 : list.currentItem + 1;
   }
-  const int startRow = itemRow(start);
+  const int startRow = itemRow(table, start);
   auto scan = [&](int from, int to) {
     for (int r = from; r < to; ++r) {
-      if (titleBegins(r, letter)) {
-        currentItem = itemOfRow(r);
+      if (titleBegins(table, r, letter)) {
+        list.currentItem = itemOfRow(table, r);
         return true;
       }
     }
     return false;
   };
-  if (!scan(startRow, menuTable.rowCount) && start != 0) scan(0, startRow);
+  if (!scan(startRow, table.rowCount) && start != 0) scan(0, startRow);
 }
 
-int firstExitItem() {
-  for (int k = 0; k < menuTable.itemCount; ++k) {
-    if (!menuTable.rows[static_cast<size_t>(itemRow(k))].program) return k;
+int firstExitItem(const MenuTable& table) {
+  for (int k = 0; k < table.itemCount; ++k) {
+    if (!table.rows[static_cast<size_t>(itemRow(table, k))].program) return k;
   }
-  return menuTable.itemCount - 1;  // the built-in "Exit to DOS"
+  return table.itemCount - 1;  // the built-in "Exit to DOS"
 }
 
-void drawMenuScreen(int top, int left, int width, int visible) {
-  clearScreen(screenAttr);
+void drawMenuScreen(const MenuSession& session, int top, int left, int width, int visible) {
+  const MenuTable& table = session.table;
+  clearScreen(session.screenAttr);
   drawBox(20, 16, 48, 4);
   setCursor(21, 18);
   putText("Up=Prior  Down=Next   Home=First  End=Last  ");
@@ -98,101 +88,68 @@ void drawMenuScreen(int top, int left, int width, int visible) {
   setCursor(24, 14);
   putText(kMakerNotice);
   drawBox(top, left, width + 4, visible + 4);
-  divider(top + 2, left, width + 2);
-  int titleLength = static_cast<int>(menuTable.menuTitle.size());
+  drawDivider(top + 2, left, width + 2);
+  int titleLength = static_cast<int>(table.menuTitle.size());
   setCursor(top + 1, left + 2 + (width - titleLength) / 2);
-  putText(menuTable.menuTitle.c_str());
+  putText(table.menuTitle.c_str());
   setCursor(top + 1, left + 2);
   brightenCells(width);
 }
 
-// The list's arrow column is the frame's left column here: the list blanks
-// its two cells whenever it draws, so the frame is put back before each key.
-void keepKitFrame() {
-  CursorPosition at = getCursor();
-  for (int row = 11; row <= 12; ++row) {
-    setCursor(row, 30);
-    putChar(0xBA);
-  }
-  setCursor(at.row, at.column);
-}
-
-int kitKey(int, int) {
-  keepKitFrame();
-  lastKey = getKey();
-  return lastKey == kKeyEnter ? kReplyChoose : kReplyNotHandled;
-}
-
-void drawKitItem(int, int item) { putText(item == 0 ? " Finale Toolchest " : " Pitchwel         "); }
-
 }  // namespace
 
-int menuKey(int, int) {
-  int key = getKey();
+int menuKey(MenuSession& session, ListBox& list, int) {
+  int key = getKey(session);
   if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-  lastKey = key;
+  list.lastKey = key;
   if (key >= 'A' && key <= 'Z') {
-    selectByLetter(key);
+    selectByLetter(session.table, list, key);
     return kReplyRedraw;
   }
   if (key == kKeyEnter) return kReplyChoose;
   if (key == kCtrlB || key == kCtrlF) {
-    monoScheme = !monoScheme;
-    screenAttr = monoScheme ? 0x07 : 0x1B;
+    session.monoScheme = !session.monoScheme;
+    session.screenAttr = session.monoScheme ? 0x07 : 0x1B;
     return kReplyLeave;
   }
   return kReplyNotHandled;
 }
 
-int runMenu() {
+int runMenu(MenuSession& session) {
+  const MenuTable& table = session.table;
   int width = 9;
-  width = std::max(width, static_cast<int>(menuTable.menuTitle.size()));
-  for (const MenuRow& row : menuTable.rows) {
+  width = std::max(width, static_cast<int>(table.menuTitle.size()));
+  for (const MenuRow& row : table.rows) {
     if (row.title) width = std::max(width, static_cast<int>(row.title->size()));
   }
   width = std::min(width, kWidestBox);
-  boxWidth = width;
-  const int visible = std::min(12, menuTable.itemCount);
+  const int visible = std::min(12, table.itemCount);
   const int top = (19 - visible) / 2;
   const int left = (76 - width) / 2;
   int selection = 0;
   for (;;) {
-    drawMenuScreen(top, left, width, visible);
-    ListBox list{static_cast<int16_t>(menuTable.itemCount),
+    drawMenuScreen(session, top, left, width, visible);
+    ListBox list{static_cast<int16_t>(table.itemCount),
                  static_cast<uint8_t>(visible),
                  static_cast<uint8_t>(width),
                  static_cast<uint8_t>(top + 3),
                  static_cast<uint8_t>(left + 2),
                  0,
-                 drawMenuItem,
-                 menuKey};
+                 [&](const ListBox&, int item) { drawMenuItem(table, item, width); },
+                 [&](ListBox& l, int item) { return menuKey(session, l, item); }};
     flushKeys();
-    int chosen = runList(list, selection);
-    if (lastKey == kCtrlB || lastKey == kCtrlF) {
+    int chosen = runList(session, list, selection);
+    if (list.lastKey == kCtrlB || list.lastKey == kCtrlF) {
       selection = 0;
       continue;
     }
-    if (chosen < 0) chosen = firstExitItem();
+    if (chosen < 0) chosen = firstExitItem(table);
     selection = chosen;
-    int outcome = runItem(itemRow(chosen), nullptr);
+    int outcome = runItem(session, itemRow(table, chosen), nullptr);
     if (outcome != kBackToMenu) return outcome;
-    outcome = takeRequest();
+    outcome = takeRequest(session);
     if (outcome != kBackToMenu) return outcome;
   }
-}
-
-int kitChoice() {
-  clearScreen(screenAttr);
-  drawBox(8, 30, 20, 6);
-  setCursor(9, 31);
-  putText("    Agent Kits    ");
-  setCursor(9, 31);
-  brightenCells(18);
-  divider(10, 30, 18);
-  ListBox list{2, 2, 18, 11, 31, 0, drawKitItem, kitKey};
-  int choice = runList(list, 0);
-  clearScreen(screenAttr);
-  return choice;
 }
 
 }  // namespace qvx::menu

@@ -1,13 +1,10 @@
 // The menu screen as the agent sees it at each key: the boxes and texts, the
 // bar and its colours, scrolling and the arrows, first letters, the scheme
-// keys, the beeps, and the Agent Kits box.
+// keys and the beeps.
 #include <gtest/gtest.h>
 
-#include "menu/list_box.h"
 #include "menu/main_menu.h"
 #include "menu/menu_table.h"
-#include "menu/screen/screen.h"
-#include "menu/startup.h"
 #include "platform/bios/speaker.h"
 #include "menu/menu_fixture.h"
 
@@ -40,7 +37,7 @@ int barRow(const bios::VideoPage& page, int column) {
 TEST_F(MenuScreen, ThreeItemsMakeAFourRowBoxAndTheBarWrapsAround) {
   loadMenu(exitItems({"Alpha", "Beta", "Gamma"}));
   script({kUp, kDown, kEnter});
-  EXPECT_EQ(runMenu(), 10) << "Enter on Alpha";
+  EXPECT_EQ(runMenu(session), 10) << "Enter on Alpha";
   ASSERT_EQ(console.seen.size(), 3u);
   const bios::VideoPage& page = console.seen[0];
   // w = 11 ("Exit to DOS"), V = 4: the box is 15 x 8 from row 7, column 32.
@@ -71,7 +68,7 @@ TEST_F(MenuScreen, TwentyItemsScrollTwelveRowsWithArrows) {
   for (int i = 0; i < 11; ++i) presses.push_back(kDown);
   for (const char* k : {kDown, kEnd, kHome, kPgDn, kPgDn, kPgUp, kEnter}) presses.push_back(k);
   script(presses);
-  EXPECT_EQ(runMenu(), 17) << "Enter on item 7 after PgUp";
+  EXPECT_EQ(runMenu(session), 17) << "Enter on item 7 after PgUp";
   // V = 12: top row 3 (box), items from row 6; w = 11, left 32, items at 34.
   const auto& seen = console.seen;
   ASSERT_EQ(seen.size(), 19u);
@@ -107,7 +104,7 @@ TEST_F(MenuScreen, TwentyItemsScrollTwelveRowsWithArrows) {
 TEST_F(MenuScreen, FirstLettersMoveTheBarWithoutABeep) {
   loadMenu(exitItems({"Rates", "Reports", "Summary"}));
   script({"r", "r", "s", "x", "R", kEnter});
-  EXPECT_EQ(runMenu(), 10) << "Rates";
+  EXPECT_EQ(runMenu(session), 10) << "Rates";
   const auto& seen = console.seen;
   ASSERT_EQ(seen.size(), 6u);
   EXPECT_EQ(barRow(seen[1], 34), 11) << "r: the second R";
@@ -121,7 +118,7 @@ TEST_F(MenuScreen, FirstLettersMoveTheBarWithoutABeep) {
 TEST_F(MenuScreen, CtrlBAndCtrlFSwitchTheSchemeAndPutTheBarOnTheFirstItem) {
   loadMenu(exitItems({"Alpha", "Beta"}));
   script({kDown, "\x02", kDown, "\x06", kEnter});
-  EXPECT_EQ(runMenu(), 10);
+  EXPECT_EQ(runMenu(session), 10);
   // Three items: the box from row 8, its heading on row 9, the items from 11.
   const auto& seen = console.seen;
   ASSERT_EQ(seen.size(), 5u);
@@ -132,14 +129,14 @@ TEST_F(MenuScreen, CtrlBAndCtrlFSwitchTheSchemeAndPutTheBarOnTheFirstItem) {
   EXPECT_EQ(attr(seen[2], 9, 34), 0x0F) << "the heading bright in 0x07";
   EXPECT_TRUE(allAttr(seen[4], 11, 34, 11, 0x31)) << "Ctrl-F: colour again, bar on item 0";
   EXPECT_EQ(attr(seen[4], 0, 0), 0x1B);
-  EXPECT_FALSE(monoScheme);
+  EXPECT_FALSE(session.monoScheme);
 }
 
 TEST_F(MenuScreen, TheWidestTitleSetsTheBox) {
   std::string forty(40, 'W');
   loadMenu(exitItems({forty, "Short"}));
   script({kEnter});
-  runMenu();
+  runMenu(session);
   const bios::VideoPage& page = console.seen[0];
   // V = 3: the box from row 8, 44 wide from column 18.
   EXPECT_EQ(text(page, 8, 18, 1), "\xC9") << dump(page);
@@ -150,29 +147,8 @@ TEST_F(MenuScreen, TheWidestTitleSetsTheBox) {
 TEST_F(MenuScreen, KeysWithoutAMeaningBeepAndEscTakesTheFirstExitItem) {
   loadMenu("Menu\nRun,nothing-here.exe\nLeave early,,7\nLater,,8\n");
   script({"5", "\x1b[15~", kEsc});
-  EXPECT_EQ(runMenu(), 7) << "the file's own exit item comes before Exit to DOS";
+  EXPECT_EQ(runMenu(session), 7) << "the file's own exit item comes before Exit to DOS";
   EXPECT_EQ(bios::speakerState().tones, 2);
-}
-
-TEST_F(MenuScreen, TheAgentKitsBox) {
-  struct Case {
-    std::vector<const char*> presses;
-    int choice;
-  } cases[] = {{{kEnter}, 0}, {{kDown, kEnter}, 1}, {{kUp, kEnter}, 1}, {{kEsc}, -1}};
-  for (const Case& c : cases) {
-    script(std::vector<std::string>(c.presses.begin(), c.presses.end()));
-    EXPECT_EQ(kitChoice(), c.choice);
-    const bios::VideoPage& page = console.seen.at(0);
-    EXPECT_EQ(text(page, 8, 30, 20), "\xC9" + std::string(18, '\xCD') + "\xBB") << dump(page);
-    EXPECT_EQ(text(page, 9, 30, 20), "\xBA    Agent Kits    \xBA");
-    EXPECT_TRUE(allAttr(page, 9, 31, 18, 0x1B | 0x08));
-    EXPECT_EQ(text(page, 10, 30, 20), "\xC7" + std::string(18, '\xC4') + "\xB6");
-    EXPECT_EQ(text(page, 11, 30, 20), "\xBA Finale Toolchest \xBA") << "the frame is kept beside the list";
-    EXPECT_EQ(text(page, 12, 30, 20), "\xBA Pitchwel         \xBA");
-    EXPECT_TRUE(allAttr(page, 11, 31, 18, 0x31));
-    EXPECT_EQ(text(page, 13, 30, 20), "\xC8" + std::string(18, '\xCD') + "\xBC");
-    EXPECT_EQ(text(10, 30, 20), std::string(20, ' ')) << "the screen is cleared afterwards";
-  }
 }
 
 }  // namespace

@@ -3,15 +3,12 @@
 
 #include <unistd.h>
 
-#include "menu/list_box.h"
 #include "menu/locate.h"
 #include "menu/menu_table.h"
-#include "menu/screen/screen.h"
-#include "menu/startup.h"
 #include "platform/bios/speaker.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
 #include "platform/dos/host_paths.h"
+#include "platform/host/faults.h"
 
 namespace qvx::menu::menutest {
 
@@ -32,21 +29,16 @@ void MenuTest::SetUp() {
   bios::resetVideoPage();
   bios::resetSpeaker();
   bios::setConsole(&console);
-  dos::setClock(&clock);
-  dos::clearFaults();
-  monoScheme = false;
-  insertMode = false;
-  screenAttr = 0x1B;
-  singleDriveOnA = false;
-  currentItem = 0;
-  lastKey = 0;
+  host::setClock(&clock);
+  host::clearFaults();
+  session.screenAttr = 0x1B;  // as start-up leaves it on a colour screen
   mount("C=/", dir.file("QVXMENU"));
 }
 
 void MenuTest::TearDown() {
   bios::setConsole(nullptr);
-  dos::setClock(nullptr);
-  dos::clearFaults();
+  host::setClock(nullptr);
+  host::clearFaults();
   cwd.reset();
   while (!env.empty()) env.pop_back();  // the last set is the first put back
   dos::initDrives();
@@ -55,7 +47,7 @@ void MenuTest::TearDown() {
 void MenuTest::mount(const std::string& spec, const std::string& ownHostPath) {
   env.push_back(std::make_unique<test::ScopedEnv>("QVXMOUNT", spec.c_str()));
   dos::initDrives();
-  findHomeDir("BASENAME.EXE", ownHostPath.c_str());
+  session.home = findHomeDir("BASENAME.EXE", ownHostPath.c_str());
 }
 
 void MenuTest::loadMenu(const std::string& text, const std::string& name) {
@@ -67,7 +59,7 @@ void MenuTest::loadMenu(const std::string& text, const std::string& name) {
   dir.write(name, bytes);
   std::string path;
   ASSERT_TRUE(dos::hostToDosPath(dir.file(name), path)) << "the menu file lies on no drive";
-  ASSERT_EQ(readMenuFile(path.c_str(), menuTable), MenuFileError::none);
+  ASSERT_EQ(readMenuFile(path.c_str(), session.table), MenuFileError::none);
 }
 
 void MenuTest::script(std::vector<std::string> presses) {

@@ -1,6 +1,7 @@
-// The menu in this process on a headless screen: a menu file in a temporary
-// directory, keys typed ahead, the screen as it was at every key the menu
-// read, and the test suite's child program under any name.
+// The menu in this process on a headless screen: a fresh session on a colour
+// screen, a menu file in a temporary directory, keys typed ahead, the screen
+// as it was at every key the menu read, and the test suite's child program
+// under any name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "menu/session.h"
 #include "platform/bios/console.h"
 #include "platform/bios/video.h"
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::menu::menutest {
@@ -43,7 +45,7 @@ class MenuTest : public ::testing::Test {
   void TearDown() override;
 
   // Writes `text` (its "\n" as CR LF) as the menu file `name` (relative to
-  // the temporary tree) and loads it.
+  // the temporary tree) and loads it into the session.
   void loadMenu(const std::string& text, const std::string& name = "QVXMNU.QVX");
   // The keys the agent presses: the i-th is typed just before the menu reads
   // its i-th key (the menu discards keys typed ahead). A lone Esc stands
@@ -53,7 +55,8 @@ class MenuTest : public ::testing::Test {
   void child(const std::string& relativeDir, const std::string& name);
   // Lines the child wrote to its log: "name|cwd|arg|arg...".
   std::vector<std::string> log() const;
-  // Host mounts (QVXMOUNT) and where the menu is "installed"; both re-read.
+  // Host mounts (QVXMOUNT) and where the menu is "installed"; both re-read
+  // into the session.
   void mount(const std::string& spec, const std::string& ownHostPath);
 
   static std::string text(const bios::VideoPage& page, int row, int column, int count);
@@ -65,9 +68,10 @@ class MenuTest : public ::testing::Test {
   static bool allAttr(const bios::VideoPage& page, int row, int column, int count, uint8_t attribute);
   static std::string dump(const bios::VideoPage& page);
 
+  MenuSession session;
   test::TempDir dir;
   RecordingConsole console;
-  dos::FakeClock clock;
+  host::FakeClock clock;
   std::unique_ptr<test::ScopedCwd> cwd;
   std::vector<std::unique_ptr<test::ScopedEnv>> env;
 };

@@ -6,11 +6,10 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/dos/files.h"
+#include "platform/dos/file_reader.h"
+#include "platform/host/memory.h"
 
 namespace qvx::menu {
-
-MenuTable menuTable;
 
 namespace {
 
@@ -65,7 +64,7 @@ MenuFileError readMenuFile(const char* path, MenuTable& table) {
   // The room for the whole table is asked for first, as a plain allocation
   // that can fail (and be made to fail in tests) without taking the program
   // down.
-  void* room = dos::allocateZeroed(sizeof(MenuRow) * kMaxRows);
+  void* room = host::allocateZeroed(sizeof(MenuRow) * kMaxRows);
   if (room == nullptr) {
     errno = ENOMEM;
     return MenuFileError::noMemory;
@@ -103,12 +102,12 @@ MenuFileError readMenuText(dos::DosFile& file, MenuTable& table) {
   return MenuFileError::none;
 }
 
-int itemRow(int item) {
+int itemRow(const MenuTable& table, int item) {
   int seen = -1;
-  for (int r = 0; r < menuTable.rowCount; ++r) {
-    if (menuTable.rows[static_cast<size_t>(r)].title && ++seen == item) return r;
+  for (int r = 0; r < table.rowCount; ++r) {
+    if (table.rows[static_cast<size_t>(r)].title && ++seen == item) return r;
   }
-  return menuTable.rowCount - 1;  // not reached for an item below itemCount
+  return table.rowCount - 1;  // not reached for an item below itemCount
 }
 
 int exitCodeOf(const MenuRow& row) {

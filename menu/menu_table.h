@@ -38,8 +38,6 @@ struct MenuTable {
   std::string menuTitle;
 };
 
-extern MenuTable menuTable;
-
 // Why a menu file could not be taken.
 enum class MenuFileError { none, noMemory, cannotOpen, emptyOrInvalid };
 
@@ -61,7 +59,7 @@ bool readTextLine(dos::DosFile& file, std::string& line, size_t limit);
 MenuRow parseRow(const std::string& line);
 
 // The row number of item k (k below itemCount).
-int itemRow(int item);
+int itemRow(const MenuTable& table, int item);
 
 // The exit code an exit row ends the menu with: the leading decimal number of
 // its arguments as the standard text-to-integer conversion reads it, 0 when

@@ -7,7 +7,7 @@
 
 #include "menu/menu_table.h"
 #include "menu/startup.h"
-#include "platform/dos/faults.h"
+#include "platform/host/faults.h"
 #include "menu/menu_fixture.h"
 
 namespace qvx::menu::menutest {
@@ -96,10 +96,10 @@ TEST_F(Table, FilesWithoutATitledRowAreNoMenu) {
 
 TEST_F(Table, OpenAndMemoryFailuresSayWhy) {
   MenuTable t;
-  dos::planFault(dos::FaultOp::open, 1, EACCES);
+  host::planFault(host::FaultOp::open, 1, EACCES);
   EXPECT_EQ(readText(dir, "M\r\nA,b\r\n", t), MenuFileError::cannotOpen);
   EXPECT_EQ(errno, EACCES);
-  dos::planFault(dos::FaultOp::allocate, 1, ENOMEM);
+  host::planFault(host::FaultOp::allocate, 1, ENOMEM);
   EXPECT_EQ(readText(dir, "M\r\nA,b\r\n", t), MenuFileError::noMemory);
   EXPECT_EQ(errno, 12);
 }
@@ -132,9 +132,9 @@ TEST_F(Table, ExitCodesAreTheLeadingNumberOfTheArguments) {
 }
 
 TEST_F(Table, TheFatalScreenNamesTheFileInCapitalsWithTheErrorNumber) {
-  menuFileName = "nosuch.qvx";
+  session.menuFileName = "nosuch.qvx";
   errno = 2;
-  showFatalScreen("Cannot find menu file $.");
+  showFatalScreen(session, "Cannot find menu file $.");
   const bios::VideoPage& page = console.seen.at(0);
   const std::string line = "Cannot find menu file NOSUCH.QVX. ERRNO: 2";
   const int c = (80 - static_cast<int>(line.size())) / 2;
@@ -145,9 +145,8 @@ TEST_F(Table, TheFatalScreenNamesTheFileInCapitalsWithTheErrorNumber) {
   EXPECT_TRUE(allAttr(page, 9, 0, 80, 0x07)) << "cleared in 0x07 whatever the scheme";
 
   errno = 0;
-  showFatalScreen("Menu file $ is empty or invalid.");
+  showFatalScreen(session, "Menu file $ is empty or invalid.");
   EXPECT_EQ(text(console.seen.at(1), 9, 19, 41), "Menu file NOSUCH.QVX is empty or invalid.") << "no error number";
-  menuFileName = "QVXMNU.QVX";
 }
 
 }  // namespace

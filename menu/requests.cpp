@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include "menu/list_box.h"
 #include "menu/locate.h"
-#include "menu/main_menu.h"
 #include "menu/menu_table.h"
 #include "menu/run_item.h"
-#include "platform/dos/files.h"
+#include "menu/screen/screen.h"
+#include "menu/session.h"
+#include "platform/dos/entries.h"
+#include "platform/dos/file_reader.h"
 #include "platform/dos/mailbox.h"
 
 namespace qvx::menu {
@@ -17,31 +20,67 @@ constexpr size_t kMessageLine = 79;
 
 // The first line of "MENUMSG.QVX", which is deleted once read; false when
 // there is no such file or it cannot be opened.
-bool takeMessageFile(std::string& request) {
-  char dir[kPathSize];
-  if (!locateFile("MENUMSG.QVX", "IECABW", dir)) return false;
-  std::string path = std::string(dir) + "MENUMSG.QVX";
+bool takeMessageFile(const MenuHome& home, std::string& request) {
+  std::string dir;
+  if (!locateFile(home, "MENUMSG.QVX", "IECABW", dir)) return false;
+  std::string path = dir + "MENUMSG.QVX";
   dos::DosFile file;
   if (!file.open(path.c_str(), true)) return false;
   readTextLine(file, request, kMessageLine);
   file.close();
-  dos::deleteFile(path.c_str());
+  // Not checked: a message file that cannot be deleted is taken again after
+  // the next program.
+  (void)dos::deleteFile(path.c_str());
   return true;
 }
 
+// The list's arrow column is the frame's left column here: the list blanks
+// its two cells whenever it draws, so the frame is put back before each key.
+void keepKitFrame() {
+  CursorPosition at = getCursor();
+  for (int row = 11; row <= 12; ++row) {
+    setCursor(row, 30);
+    putChar(0xBA);
+  }
+  setCursor(at.row, at.column);
+}
+
+int kitKey(MenuSession& session, ListBox& list) {
+  keepKitFrame();
+  list.lastKey = getKey(session);
+  return list.lastKey == kKeyEnter ? kReplyChoose : kReplyNotHandled;
+}
+
+void drawKitItem(int item) { putText(item == 0 ? " Finale Toolchest " : " Pitchwel         "); }
+
 }  // namespace
 
-int findRowByProgram(const std::string& text) {
+int kitChoice(MenuSession& session) {
+  clearScreen(session.screenAttr);
+  drawBox(8, 30, 20, 6);
+  setCursor(9, 31);
+  putText("    Agent Kits    ");
+  setCursor(9, 31);
+  brightenCells(18);
+  drawDivider(10, 30, 18);
+  ListBox list{2, 2, 18, 11, 31, 0, [](const ListBox&, int item) { drawKitItem(item); },
+               [&session](ListBox& l, int) { return kitKey(session, l); }};
+  int choice = runList(session, list, 0);
+  clearScreen(session.screenAttr);
+  return choice;
+}
+
+int findRowByProgram(const MenuTable& table, const std::string& text) {
   if (text.empty()) return -1;
-  for (int r = 0; r < menuTable.rowCount; ++r) {
-    const Field& program = menuTable.rows[static_cast<size_t>(r)].program;
+  for (int r = 0; r < table.rowCount; ++r) {
+    const Field& program = table.rows[static_cast<size_t>(r)].program;
     if (program && program->find(text) != std::string::npos) return r;
   }
   return -1;
 }
 
-void rewriteKitRequest(std::string& request) {
-  if (request.compare(0, 9, "wrapx.exe") != 0 || findRowByProgram("pwl.exe") < 0) return;
+void rewriteKitRequest(MenuSession& session, std::string& request) {
+  if (request.compare(0, 9, "wrapx.exe") != 0 || findRowByProgram(session.table, "pwl.exe") < 0) return;
   std::string argument;
   size_t comma = request.find(',');
   if (comma != std::string::npos) {
@@ -49,11 +88,11 @@ void rewriteKitRequest(std::string& request) {
     size_t end = argument.find_first_of("\r\n");
     if (end != std::string::npos) argument.erase(end);
   }
-  if (findRowByProgram("wrapx") < 0) {
+  if (findRowByProgram(session.table, "wrapx") < 0) {
     request = "pwl.exe," + argument;
     return;
   }
-  switch (kitChoice()) {
+  switch (kitChoice(session)) {
     case 0:
       request = "wrapx.exe," + argument;
       break;
@@ -75,24 +114,24 @@ bool mailboxRequest(const uint8_t* mailbox, std::string& request) {
   return true;
 }
 
-int takeRequest() {
+int takeRequest(MenuSession& session) {
   uint8_t mailbox[dos::kMailboxSize] = {};
   std::string request;
   if (dos::readMailbox(mailbox) && mailboxRequest(mailbox, request)) {
     dos::resetMailbox();
-  } else if (!takeMessageFile(request)) {
+  } else if (!takeMessageFile(session.home, request)) {
     return kBackToMenu;
   }
   if (request.empty()) return kBackToMenu;
-  rewriteKitRequest(request);
+  rewriteKitRequest(session, request);
   if (request.empty()) return kBackToMenu;
   size_t comma = request.find(',');
   std::string name = request.substr(0, comma);
-  int row = findRowByProgram(name);
+  int row = findRowByProgram(session.table, name);
   if (row < 0) return kBackToMenu;
-  if (comma == std::string::npos) return runItem(row, nullptr);
+  if (comma == std::string::npos) return runItem(session, row, nullptr);
   std::string argument = request.substr(comma + 1);
-  return runItem(row, argument.c_str());
+  return runItem(session, row, argument.c_str());
 }
 
 }  // namespace qvx::menu

@@ -1,6 +1,6 @@
 // Requests that started programs leave: the mailbox and the message file,
-// which row they run and with what, the "wrapx.exe" rule and the Agent Kits
-// box, and the mailbox file itself; menureq from the outside.
+// which row they run and with what, the Agent Kits box and the "wrapx.exe"
+// rule, and the mailbox file itself; menureq from the outside.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "menu/main_menu.h"
+#include "menu/session.h"
 #include "menu/menu_table.h"
 #include "menu/requests.h"
 #include "menu/run_item.h"
@@ -18,6 +19,8 @@
 
 namespace qvx::menu::menutest {
 namespace {
+
+using AgentKits = MenuTest;
 
 class Requests : public MenuTest {
  protected:
@@ -39,7 +42,7 @@ class Requests : public MenuTest {
   void runFirstItem(std::vector<std::string> more = {}) {
     more.insert(more.begin(), kEnter);
     script(more);
-    runMenu();
+    runMenu(session);
   }
   // The names of the programs that ran, with their arguments.
   std::vector<std::string> ran() {
@@ -52,6 +55,27 @@ class Requests : public MenuTest {
     return out;
   }
 };
+
+TEST_F(AgentKits, TheBoxAndItsChoices) {
+  struct Case {
+    std::vector<const char*> presses;
+    int choice;
+  } cases[] = {{{kEnter}, 0}, {{kDown, kEnter}, 1}, {{kUp, kEnter}, 1}, {{kEsc}, -1}};
+  for (const Case& c : cases) {
+    script(std::vector<std::string>(c.presses.begin(), c.presses.end()));
+    EXPECT_EQ(kitChoice(session), c.choice);
+    const bios::VideoPage& page = console.seen.at(0);
+    EXPECT_EQ(text(page, 8, 30, 20), "\xC9" + std::string(18, '\xCD') + "\xBB") << dump(page);
+    EXPECT_EQ(text(page, 9, 30, 20), "\xBA    Agent Kits    \xBA");
+    EXPECT_TRUE(allAttr(page, 9, 31, 18, 0x1B | 0x08));
+    EXPECT_EQ(text(page, 10, 30, 20), "\xC7" + std::string(18, '\xC4') + "\xB6");
+    EXPECT_EQ(text(page, 11, 30, 20), "\xBA Finale Toolchest \xBA") << "the frame is kept beside the list";
+    EXPECT_EQ(text(page, 12, 30, 20), "\xBA Pitchwel         \xBA");
+    EXPECT_TRUE(allAttr(page, 11, 31, 18, 0x31));
+    EXPECT_EQ(text(page, 13, 30, 20), "\xC8" + std::string(18, '\xCD') + "\xBC");
+    EXPECT_EQ(text(10, 30, 20), std::string(20, ' ')) << "the screen is cleared afterwards";
+  }
+}
 
 TEST_F(Requests, AMailboxRequestRunsTheRowThatNamesItsProgram) {
   loadMenu("Menu\nStart,start,\"+request:pwl.exe~SMITH J\"\nProposals,C:pwl.exe,-p\n");

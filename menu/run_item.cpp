@@ -8,12 +8,12 @@
 
 #include "menu/locate.h"
 #include "menu/screen/screen.h"
-#include "menu/startup.h"
+#include "menu/session.h"
 #include "platform/bios/console.h"
 #include "platform/bios/equipment.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
-#include "platform/dos/dos_path.h"
 #include "platform/dos/process.h"
 
 namespace qvx::menu {
@@ -24,9 +24,9 @@ void putCentred(int row, const std::string& line) {
   putText(line.c_str());
 }
 
-// The diskette prompt for a row; 1 when the diskettes are in (or taken on
-// the agent's word), -1 for Esc.
-int diskettePrompt(const MenuRow& row) {
+// The diskette prompt for a row: true when the diskettes are in (or taken on
+// the agent's word), false for Esc.
+bool diskettePrompt(MenuSession& session, const MenuRow& row) {
   // A drive whose diskette has no check file can only be taken on the
   // agent's word: after one Enter it asks no more, so a row with a check
   // file for the other drive does not prompt until Esc.
@@ -35,11 +35,11 @@ int diskettePrompt(const MenuRow& row) {
     auto needs = [&](const Field& prompt, const Field& check, char letter, bool confirmed) {
       if (!prompt) return false;
       if (!check) return !confirmed;
-      return singleDriveOnA || !diskReady(letter) || !dos::fileFound(check->c_str());
+      return session.singleDriveOnA || !diskReady(letter) || !dos::fileFound(check->c_str());
     };
     const bool needA = needs(row.promptA, row.checkFileA, 'A', confirmedA);
     const bool needB = needs(row.promptB, row.checkFileB, 'B', confirmedB);
-    if (!needA && !needB) return 1;
+    if (!needA && !needB) return true;
 
     std::vector<std::string> lines = {"Insert"};
     int width = 32;
@@ -56,16 +56,16 @@ int diskettePrompt(const MenuRow& row) {
     lines.insert(lines.end(), {"", "Press Enter when ready . . .", "Esc returns to menu."});
     const int height = needA && needB ? 10 : 8;
     const int top = (25 - height) / 2;
-    clearScreen(screenAttr);
+    clearScreen(session.screenAttr);
     drawBox(top, (80 - width) / 2, width, height);
     for (size_t i = 0; i < lines.size(); ++i) putCentred(top + 1 + static_cast<int>(i), lines[i]);
 
-    const bool acceptAtOnce = singleDriveOnA || (!row.checkFileA && !row.checkFileB);
+    const bool acceptAtOnce = session.singleDriveOnA || (!row.checkFileA && !row.checkFileB);
     for (;;) {
-      int key = getKey();
-      if (key == kKeyEsc) return -1;
+      int key = getKey(session);
+      if (key == kKeyEsc) return false;
       if (key != kKeyEnter) continue;
-      if (acceptAtOnce) return 1;
+      if (acceptAtOnce) return true;
       confirmedA = confirmedA || (needA && !row.checkFileA);
       confirmedB = confirmedB || (needB && !row.checkFileB);
       break;  // look at the drives again
@@ -73,19 +73,21 @@ int diskettePrompt(const MenuRow& row) {
   }
 }
 
+// The program is started by its full path, so where the directory cannot be
+// changed it still runs, in the directory the menu is in.
 void changeToProgram(const std::string& path) {
   dos::PathParts s = dos::splitPath(path);
-  if (!s.drive.empty()) dos::setCurrentDrive(dos::pathDrive(s.drive));
+  if (!s.drive.empty()) (void)dos::setCurrentDrive(dos::pathDrive(s.drive));
   if (s.directory.empty()) return;
   std::string dir(s.directory);
   if (dir.size() > 1) dir.pop_back();
-  dos::changeDirectory(dir.c_str());
+  (void)dos::changeDirectory(dir.c_str());
 }
 
 // The box for a row that could not be run; true when the agent asks to try
 // again (a diskette box, any key but Esc).
-bool errorBox(const MenuRow& row, int error) {
-  clearScreen(screenAttr);
+bool errorBox(MenuSession& session, const MenuRow& row, int error) {
+  clearScreen(session.screenAttr);
   drawBox(5, 14, 52, 5);
   setCursor(6, 16);
   const char* reason = error == dos::kLoadNoMemory        ? " - Not enough memory to execute."
@@ -95,8 +97,8 @@ bool errorBox(const MenuRow& row, int error) {
   std::string line = row.program.value_or("") + reason;
   putText(line.c_str());
   bool diskette = false;
-  if (error == dos::kLoadNotFound && homeKind == 1) {
-    char letter = homeDir[0] == 'A' && bios::disketteDrives(equipmentList()) != 1 ? 'B' : 'A';
+  if (error == dos::kLoadNotFound && session.home.homeKind == 1) {
+    char letter = session.home.homeDir[0] == 'A' && bios::disketteDrives(bios::equipmentList()) != 1 ? 'B' : 'A';
     std::string hint = std::string("Insert proper disk in drive ") + letter + ": and press RETURN.";
     setCursor(7, 16);
     putText(hint.c_str());
@@ -105,7 +107,7 @@ bool errorBox(const MenuRow& row, int error) {
   setCursor(8, 16);
   putText(diskette ? "Press ESC" : "Press any key");
   putText(" to return to Menu.");
-  int key = getKey();
+  int key = getKey(session);
   return diskette && key != kKeyEsc;
 }
 
@@ -120,38 +122,39 @@ bool startProgram(const std::string& path, const std::string& commandLine, int& 
 
 }  // namespace
 
-int prepareProgram(const MenuRow& row, std::string& path) {
+PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::string& path) {
   dos::PathParts program;
   if (row.program) program = dos::splitPath(*row.program);
-  int result = 0;
+  PrepareResult result = PrepareResult::notFound;
   if (row.promptA || row.promptB) {
-    result = diskettePrompt(row);
-    if (result == 1 && row.program) {
+    result = diskettePrompt(session, row) ? PrepareResult::ready : PrepareResult::escaped;
+    if (result == PrepareResult::ready && row.program) {
       // A diskette row's program is taken exactly where the menu file says.
       path = std::string(program.drive) + std::string(program.directory.empty() ? ".\\" : program.directory) +
              std::string(program.name);
     }
   }
   if (!row.program) return result;
-  if (result == 0) {
-    char found[kPathSize];
-    if (!program.directory.empty() && homeKind == 2 && dos::fileFound(row.program->c_str())) {
+  if (result == PrepareResult::notFound) {
+    std::string found;
+    if (!program.directory.empty() && session.home.homeKind == 2 && dos::fileFound(row.program->c_str())) {
       path = *row.program;
-      result = 1;
-    } else if (locateFile(std::string(program.name).c_str(), "WECABP", found)) {
-      path = std::string(found) + std::string(program.name);
-      result = 1;
+      result = PrepareResult::ready;
+    } else if (locateFile(session.home, std::string(program.name), "WECABP", found)) {
+      path = found + std::string(program.name);
+      result = PrepareResult::ready;
     }
   }
-  if (result == 1) changeToProgram(path);
+  if (result == PrepareResult::ready) changeToProgram(path);
   return result;
 }
 
-int runItem(int rowNumber, const char* extraText) {
-  const MenuRow& first = menuTable.rows[static_cast<size_t>(rowNumber)];
+int runItem(MenuSession& session, int rowNumber, const char* extraText) {
+  const MenuTable& table = session.table;
+  const MenuRow& first = table.rows[static_cast<size_t>(rowNumber)];
   std::string path;
   if (!first.program) {
-    if (prepareProgram(first, path) == -1) return kBackToMenu;
+    if (prepareProgram(session, first, path) == PrepareResult::escaped) return kBackToMenu;
     return exitCodeOf(first);
   }
 
@@ -165,11 +168,12 @@ int runItem(int rowNumber, const char* extraText) {
   if (extraText != nullptr) extra = extraText;
   int current = rowNumber;
   for (;;) {
-    int result = 0;
+    // The run stops at the first row that cannot be located or started.
+    bool failed = false;
     int error = 0;
     for (;;) {
-      const MenuRow& row = menuTable.rows[static_cast<size_t>(current)];
-      clearScreen(screenAttr);
+      const MenuRow& row = table.rows[static_cast<size_t>(current)];
+      clearScreen(session.screenAttr);
       drawBox(8, 27, 25, 3);
       setCursor(9, 29);
       putText("Searching for Program");
@@ -184,36 +188,43 @@ int runItem(int rowNumber, const char* extraText) {
         firstArg = extra;
         extra.reset();
       }
-      if (!row.program) {
-        // A continuation row without a program has nothing to run: it is
-        // passed over and the run goes on.
-        result = 1;
-      } else {
-        result = prepareProgram(row, path);
-        clearScreen(screenAttr);
-        if (result == 0) {
-          error = dos::kLoadNotFound;
-        } else if (result == 1) {
-          drawBox(8, 31, 19, 3);
-          setCursor(9, 33);
-          putText("Loading Program");
-          setCursor(11, 0);
-          std::string commandLine = firstArg.value_or("");
-          if (secondArg) commandLine += " " + *secondArg;
-          if (!startProgram(path, commandLine, error)) result = 0;
+      // A continuation row without a program has nothing to run: it is
+      // passed over and the run goes on.
+      if (row.program) {
+        PrepareResult prepared = prepareProgram(session, row, path);
+        clearScreen(session.screenAttr);
+        switch (prepared) {
+          case PrepareResult::ready: {
+            drawBox(8, 31, 19, 3);
+            setCursor(9, 33);
+            putText("Loading Program");
+            setCursor(11, 0);
+            std::string commandLine = firstArg.value_or("");
+            if (secondArg) commandLine += " " + *secondArg;
+            failed = !startProgram(path, commandLine, error);
+            break;
+          }
+          case PrepareResult::notFound:
+            failed = true;
+            error = dos::kLoadNotFound;
+            break;
+          case PrepareResult::escaped:
+            break;  // the row is passed over; the run goes on
         }
       }
-      const bool more = current + 1 < menuTable.rowCount && !menuTable.rows[static_cast<size_t>(current) + 1].title;
-      if (result == 0 || !more) break;
+      const bool more = current + 1 < table.rowCount && !table.rows[static_cast<size_t>(current) + 1].title;
+      if (failed || !more) break;
       ++current;
     }
 
-    dos::setCurrentDrive(savedDrive);
-    if (diskReady(savedLetter)) dos::changeDirectory(savedDirectory.c_str());
+    // The directory may have gone with the program: the menu then goes on
+    // where it is (a drive whose directory went away is at its root).
+    (void)dos::setCurrentDrive(savedDrive);
+    if (diskReady(savedLetter)) (void)dos::changeDirectory(savedDirectory.c_str());
 
-    if (result != 0 || error == 0) return kBackToMenu;
-    if (!errorBox(menuTable.rows[static_cast<size_t>(current)], error)) return kBackToMenu;
-    clearScreen(screenAttr);
+    if (!failed || error == 0) return kBackToMenu;
+    if (!errorBox(session, table.rows[static_cast<size_t>(current)], error)) return kBackToMenu;
+    clearScreen(session.screenAttr);
   }
 }
 

@@ -9,17 +9,24 @@
 
 namespace qvx::menu {
 
+struct MenuSession;
+
 // What runItem returns when the agent is back at the menu; any other value
 // is the exit code of the exit row that was chosen.
 constexpr int kBackToMenu = -1;
 
 // Runs row `row` and the continuation rows after it; `extra` is a request's
 // argument text (nullptr: none).
-int runItem(int row, const char* extra);
+int runItem(MenuSession& session, int row, const char* extra);
+
+// What prepareProgram came to.
+enum class PrepareResult {
+  ready,     // `path` holds the program's path; its drive and directory are current
+  notFound,  // the program was not found, or the row has nothing to run
+  escaped,   // Esc at a diskette prompt
+};
 
 // Asks for diskettes, finds the program, changes drive and directory.
-// 1: `path` holds the program's path; 0: not found (or nothing to run);
-// -1: Esc at a diskette prompt.
-int prepareProgram(const MenuRow& row, std::string& path);
+PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::string& path);
 
 }  // namespace qvx::menu

@@ -11,9 +11,9 @@
 #include "menu/locate.h"
 #include "menu/menu_table.h"
 #include "menu/run_item.h"
-#include "menu/startup.h"
+#include "menu/session.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
+#include "platform/host/faults.h"
 #include "menu/menu_fixture.h"
 
 namespace qvx::menu::menutest {
@@ -34,9 +34,9 @@ TEST_F(RunItem, ABareNameFoundBelowTheInstallDirectoryRunsThere) {
   cwd.reset();
   cwd = std::make_unique<test::ScopedCwd>(dir.file("c/WORK"));
   mount("C=" + dir.file("c"), dir.file("c/QUORVEL/QVXMENU"));
-  ASSERT_STREQ(homeDir, "C:\\QUORVEL\\");
+  ASSERT_EQ(session.home.homeDir, "C:\\QUORVEL\\");
   loadMenu("Menu\nTool,tool,one \"two three\"\n", "c/QUORVEL/QVXMNU.QVX");
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   ASSERT_EQ(log().size(), 1u);
   EXPECT_EQ(log()[0], "tool|" + dir.file("c/QUORVEL/BIN") + "|one|two three");
   EXPECT_EQ(hostCwd(), dir.file("c/WORK")) << "the agent's directory is current again";
@@ -49,7 +49,7 @@ TEST_F(RunItem, ContinuationRowsRunInTurnAndStopAtTheFirstMissingProgram) {
   child("", "third");
   loadMenu("Menu\nAll three,first,a\n,second,b\n,third,c\nAfter,first,z\n");
   script({kEnter});
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   ASSERT_EQ(log().size(), 1u) << "the third is not run";
   EXPECT_EQ(log()[0], "first|" + dir.path() + "|a");
   const bios::VideoPage& box = console.seen.at(0);
@@ -60,7 +60,7 @@ TEST_F(RunItem, ContinuationRowsRunInTurnAndStopAtTheFirstMissingProgram) {
 
   dir.write("log", "");
   child("", "second");
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   ASSERT_EQ(log().size(), 3u) << "and with the second present all three run";
   EXPECT_EQ(log()[2], "third|" + dir.path() + "|c");
 }
@@ -68,7 +68,7 @@ TEST_F(RunItem, ContinuationRowsRunInTurnAndStopAtTheFirstMissingProgram) {
 TEST_F(RunItem, ARequestsTextFollowsTheRowsArgumentsOrTakesTheirPlaceOnce) {
   child("", "prog");
   loadMenu("Menu\nWith,prog,-x\n,prog\n,prog\n,prog,-y\n");
-  EXPECT_EQ(runItem(0, "SMITH JONES"), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, "SMITH JONES"), kBackToMenu);
   std::vector<std::string> lines = log();
   ASSERT_EQ(lines.size(), 4u);
   const std::string at = "prog|" + dir.path();
@@ -94,8 +94,8 @@ TEST_F(RunItem, TheErrorBoxGivesTheLoadersReason) {
   };
   for (const Case& c : cases) {
     script({"q"});
-    if (c.row == 2) dos::planFault(dos::FaultOp::spawn, 1, ENOMEM);
-    EXPECT_EQ(runItem(c.row, nullptr), kBackToMenu);
+    if (c.row == 2) host::planFault(host::FaultOp::spawn, 1, ENOMEM);
+    EXPECT_EQ(runItem(session, c.row, nullptr), kBackToMenu);
     const bios::VideoPage& box = console.seen.at(0);
     EXPECT_EQ(text(box, 6, 16, static_cast<int>(std::strlen(c.reason))), c.reason) << dump(box);
     EXPECT_EQ(text(box, 8, 16, 32), "Press any key to return to Menu.");
@@ -105,7 +105,7 @@ TEST_F(RunItem, TheErrorBoxGivesTheLoadersReason) {
   // With a command interpreter the batch file is its to run.
   test::ScopedEnv comspec("COMSPEC", dir.file("prog").c_str());
   script({});
-  EXPECT_EQ(runItem(1, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 1, nullptr), kBackToMenu);
   ASSERT_EQ(log().size(), 1u);
   EXPECT_EQ(log()[0], "prog|" + dir.path() + "|/C|" + dir.file("job.bat") + "|x|y");
   EXPECT_TRUE(console.seen.empty()) << "no error box";
@@ -119,7 +119,7 @@ TEST_F(RunItem, ExtensionsAreTriedBeforeTheNameAsItStands) {
   // loader's own tries decide.
   mount("A=" + dir.file("adrive") + ";C=/", dir.file("QVXMENU"));
   script({kEnter});
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   ASSERT_EQ(log().size(), 1u) << dump(console.seen.back());
   EXPECT_EQ(log()[0].substr(0, 9), "tool.exe|");
 }
@@ -127,7 +127,7 @@ TEST_F(RunItem, ExtensionsAreTriedBeforeTheNameAsItStands) {
 TEST_F(RunItem, AKilledChildBringsTheMenuBack) {
   child("", "prog");
   loadMenu("Menu\nDies,prog,+kill\n,prog,after\n");
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   ASSERT_EQ(log().size(), 2u) << "the next row still runs";
   EXPECT_TRUE(console.seen.empty()) << "no error box";
 }
@@ -152,7 +152,7 @@ TEST_F(Diskettes, ACheckFileOnTheDisketteStartsTheProgramWithoutAPrompt) {
   dir.write("floppy/POLICY.DAT", "x");
   drives(true, true);
   loadMenu("Menu\nPolicy,A:\\X.EXE,go,A:\\POLICY.DAT,Policy Disk\n");
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   ASSERT_EQ(log().size(), 1u);
   EXPECT_EQ(log()[0], "X.EXE|" + dir.file("floppy") + "|go");
   EXPECT_TRUE(console.seen.empty());
@@ -163,7 +163,7 @@ TEST_F(Diskettes, AMissingDisketteIsAskedForUntilItIsInOrEsc) {
   drives(false, true);
   loadMenu("Menu\nPolicy,A:\\X.EXE,go,A:\\POLICY.DAT,Policy Disk\n");
   script({kEnter, "x", kEsc});
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   EXPECT_TRUE(log().empty());
   ASSERT_EQ(console.seen.size(), 3u) << "Enter looked again and prompted again; x is ignored";
   const bios::VideoPage& page = console.seen[0];
@@ -185,7 +185,7 @@ TEST_F(Diskettes, AMissingDisketteIsAskedForUntilItIsInOrEsc) {
     }
   };
   script({"x", kEnter});
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   EXPECT_EQ(log().size(), 1u);
 }
 
@@ -193,7 +193,7 @@ TEST_F(Diskettes, BothDrivesMakeATallerBox) {
   drives(false, false);
   loadMenu("Menu\nBoth,A:\\X.EXE,,A:\\ONE,The Long Diskette Name Of A Policy,B:\\TWO,Rates\n");
   script({kEsc});
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   const bios::VideoPage& page = console.seen.at(0);
   // Height 10; width 34 + 4 = 38: from row 7, column 21.
   EXPECT_EQ(text(page, 7, 21, 1), "\xC9") << dump(page);
@@ -215,7 +215,7 @@ TEST_F(Diskettes, ADisketteWithoutACheckFileIsTakenOnTheAgentsWord) {
     if (read == 1) drives(true, true);
   };
   script({kEnter, kEnter});
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   ASSERT_EQ(console.seen.size(), 2u);
   EXPECT_EQ(text(console.seen[0], 11, 35, 10), "Rates Disk") << dump(console.seen[0]);
   EXPECT_EQ(text(console.seen[1], 11, 34, 11), "in drive A:") << "B: is no longer asked for" << dump(console.seen[1]);
@@ -227,13 +227,13 @@ TEST_F(Diskettes, ADisketteInstallHintsAtTheOtherDriveAndSearchesAgain) {
   // The menu lives on A: of a machine with two diskette drives.
   drives(true, true);
   mount("A=" + dir.file("floppy") + ";B=" + dir.file("floppyb") + ";C=/", dir.file("floppy/QVXMENU"));
-  ASSERT_EQ(homeKind, 1);
+  ASSERT_EQ(session.home.homeKind, 1);
   loadMenu("Menu\nRates,RATES.EXE\n");
   console.beforeRead = [&](size_t read) {
     if (read == 1) child("floppyb", "RATES.EXE");  // the agent puts the right diskette in B:
   };
   script({kEnter, kEnter});
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   const bios::VideoPage& box = console.seen.at(0);
   EXPECT_EQ(text(box, 6, 16, 20), "RATES.EXE not found.") << dump(box);
   EXPECT_EQ(text(box, 7, 16, 48), "Insert proper disk in drive B: and press RETURN.");
@@ -243,7 +243,7 @@ TEST_F(Diskettes, ADisketteInstallHintsAtTheOtherDriveAndSearchesAgain) {
 
   script({kEsc});
   loadMenu("Menu\nNone,NONE.EXE\n");
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   EXPECT_EQ(console.seen.size(), 1u) << "Esc returns to the menu";
 }
 
@@ -251,10 +251,10 @@ TEST_F(Diskettes, AnExitRowAsksForItsDisketteFirst) {
   drives(false, true);
   loadMenu("Menu\nLeave,,4,A:\\OK,Backup Disk\n");
   script({kEsc});
-  EXPECT_EQ(runItem(0, nullptr), kBackToMenu) << "Esc at the prompt: the menu stays";
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu) << "Esc at the prompt: the menu stays";
   dir.write("floppy/OK", "x");
   drives(true, true);
-  EXPECT_EQ(runItem(0, nullptr), 4);
+  EXPECT_EQ(runItem(session, 0, nullptr), 4);
 }
 
 }  // namespace

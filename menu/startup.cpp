@@ -8,55 +8,39 @@
 #include "menu/locate.h"
 #include "menu/menu_table.h"
 #include "menu/screen/screen.h"
+#include "menu/session.h"
 #include "platform/bios/console.h"
 #include "platform/bios/equipment.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/mailbox.h"
 #include "platform/dos/process.h"
+#include "platform/host/ascii.h"
 
 namespace qvx::menu {
-
-uint8_t screenAttr = 0x07;
-bool singleDriveOnA = false;
-std::string menuFileName = "QVXMNU.QVX";
-std::string menuDirectory;
-
 namespace {
 
-uint16_t savedCursorShape = 0x0607;
-bool exitRoutineDone = false;
-
-void exitAtEnd() { exitRoutine(); }
-
-std::string upperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // Reads the menu file, or ends the program on the fatal screen.
-void loadMenu() {
-  std::string path = menuDirectory + menuFileName;
-  switch (readMenuFile(path.c_str(), menuTable)) {
+void loadMenu(MenuSession& session) {
+  std::string path = session.menuDirectory + session.menuFileName;
+  switch (readMenuFile(path.c_str(), session.table)) {
     case MenuFileError::none:
       return;
     case MenuFileError::noMemory:
-      fatalMessage("Not Enough Memory for Menu");
+      fatalMessage(session, "Not Enough Memory for Menu");
     case MenuFileError::cannotOpen:
-      fatalMessage("Error opening menu file $");
+      fatalMessage(session, "Error opening menu file $");
     case MenuFileError::emptyOrInvalid:
-      fatalMessage("Menu file $ is empty or invalid.");
+      fatalMessage(session, "Menu file $ is empty or invalid.");
   }
 }
 
 }  // namespace
 
-void showFatalScreen(const char* message) {
+void showFatalScreen(MenuSession& session, const char* message) {
   const int error = errno;
   clearScreen(0x07);
   std::string line;
-  const std::string name = upperCase(menuFileName);
+  const std::string name = host::asciiUpper(session.menuFileName);
   for (const char* p = message; *p != '\0'; ++p) {
     if (*p == '$') {
       line += name;
@@ -75,53 +59,51 @@ void showFatalScreen(const char* message) {
   putText(line.c_str());
   setCursor(10, 33);
   putText("Press any key.");
-  getKey();
+  getKey(session);
 }
 
-void fatalMessage(const char* message) {
-  showFatalScreen(message);
-  endProgram(1);
+void fatalMessage(MenuSession& session, const char* message) {
+  showFatalScreen(session, message);
+  endProgram(session, 1);
 }
 
-void exitRoutine() {
-  if (exitRoutineDone) return;
-  exitRoutineDone = true;
+void exitRoutine(MenuSession& session) {
+  if (session.exitRoutineDone) return;
+  session.exitRoutineDone = true;
   clearScreen(0x07);
   setCursor(0, 0);
-  setCursorShape(savedCursorShape);
+  setCursorShape(session.savedCursorShape);
   dos::removeMailbox();
   bios::endScreen();
 }
 
-void endProgram(int exitCode) {
-  exitRoutine();
+void endProgram(MenuSession& session, int exitCode) {
+  exitRoutine(session);
   std::exit(exitCode);
 }
 
-void startMenu(const char* fileName, const std::string& ownPath) {
+void startMenu(MenuSession& session, const char* fileName, const std::string& ownPath, void (*atExit)()) {
   dos::pointStandardErrorAtNul();
   dos::ignoreInterruptKey();
-  const uint16_t equipment = equipmentList();
-  monoScheme = (equipment & bios::kEquipVideoMask) == bios::kEquipVideoMono80;
-  savedCursorShape = getCursor().shape;
-  screenAttr = 0x07;
+  const uint16_t equipment = bios::equipmentList();
+  session.monoScheme = (equipment & bios::kEquipVideoMask) == bios::kEquipVideoMono80;
+  session.savedCursorShape = getCursor().shape;
+  session.screenAttr = 0x07;
   // Without a mailbox the menu still runs; started programs then find no
   // menu to leave a request with.
   dos::installMailbox();
-  std::atexit(exitAtEnd);
+  std::atexit(atExit);
   clearScreen(0x07);
-  findHomeDir("BASENAME.EXE", ownPath.c_str());
-  if (!monoScheme) screenAttr = 0x1B;
-  singleDriveOnA = dos::currentDrive() == 0 && bios::disketteDrives(equipment) == 1;
-  menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
-  char dir[kPathSize];
+  session.home = findHomeDir("BASENAME.EXE", ownPath.c_str());
+  if (!session.monoScheme) session.screenAttr = 0x1B;
+  session.singleDriveOnA = dos::currentDrive() == 0 && bios::disketteDrives(equipment) == 1;
+  session.menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
   errno = 0;
-  if (!locateFile(menuFileName.c_str(), "IECABW", dir)) {
+  if (!locateFile(session.home, session.menuFileName, "IECABW", session.menuDirectory)) {
     errno = ENOENT;
-    fatalMessage("Cannot find menu file $.");
+    fatalMessage(session, "Cannot find menu file $.");
   }
-  menuDirectory = dir;
-  loadMenu();
+  loadMenu(session);
 }
 
 }  // namespace qvx::menu

@@ -1,13 +1,13 @@
 // The modem sets' interval timer; see interval_timer.h.
 #include "prospect/interval_timer.h"
 
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 
 namespace qvx::prospect {
 
 bool hundredthsNow(uint32_t& now) {
   int64_t ms = 0;
-  if (!dos::clock().monotonicMs(ms)) return false;
+  if (!host::clock().monotonicMs(ms)) return false;
   now = static_cast<uint32_t>(static_cast<uint64_t>(ms / 10));
   return true;
 }
@@ -29,6 +29,6 @@ bool IntervalTimer::expired() const {
   return static_cast<int32_t>(now - start_) > limit_;
 }
 
-void idle() { dos::clock().sleepMs(1); }
+void idle() { host::clock().sleepMs(1); }
 
 }  // namespace qvx::prospect

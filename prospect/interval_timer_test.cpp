@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 
 namespace qvx::prospect {
 namespace {
@@ -29,9 +29,9 @@ TEST(IntervalTimer, ExpiresOnlyOnceMoreThanTheLimitHasPassed) {
       {1000, 60, 601, false},
       {1000, 60, 610, true},
   };
-  dos::FakeClock clock;
+  host::FakeClock clock;
   clock.stepMs = 0;
-  dos::setClock(&clock);
+  host::setClock(&clock);
   for (const Case& c : cases) {
     clock.nowMs = c.startMs;
     IntervalTimer timer;
@@ -44,7 +44,7 @@ TEST(IntervalTimer, ExpiresOnlyOnceMoreThanTheLimitHasPassed) {
   timer.start(100);
   clock.readable = false;
   EXPECT_TRUE(timer.expired());
-  dos::setClock(nullptr);
+  host::setClock(nullptr);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/package_date.h"
 
 namespace qvx::prospect {
 

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/package_date.h"
+#include "platform/host/clock.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::prospect {
@@ -25,9 +26,9 @@ TEST(SetDate, SetsThePackagesDateAndRefusesWhatDosRefuses) {
   test::ScopedEnv xdg("XDG_STATE_HOME", state.path().c_str());
   test::ScopedEnv tz("TZ", "UTC");
   tzset();
-  dos::FakeClock clock;
+  host::FakeClock clock;
   clock.hostSeconds = 1766491200;  // 2025-12-23 12:00 UTC
-  dos::setClock(&clock);
+  host::setClock(&clock);
 
   EXPECT_EQ(setDate(1990, 7, 4), DateResult::set);
   dos::DateTime d = dos::packageDateTime();
@@ -43,7 +44,7 @@ TEST(SetDate, SetsThePackagesDateAndRefusesWhatDosRefuses) {
     d = dos::packageDateTime();
     EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 19900704) << r[0] << "-" << r[1] << "-" << r[2];
   }
-  dos::setClock(nullptr);
+  host::setClock(nullptr);
 }
 
 class DiskSpace : public ::testing::Test {

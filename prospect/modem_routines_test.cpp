@@ -41,9 +41,9 @@ struct Rig {
     book = std::make_unique<Leadbook>();
     clock = std::make_unique<ModemClock>(modem, book->ports(), modemCom);
     clock->nowMs = 1000000;
-    dos::setClock(clock.get());
+    host::setClock(clock.get());
   }
-  ~Rig() { dos::setClock(nullptr); }
+  ~Rig() { host::setClock(nullptr); }
   int64_t now() const { return clock->nowMs; }
 
   ScriptedModem modem;
@@ -170,8 +170,8 @@ TEST(ModemRoutines, OnADeadCableTheRegisterSetSendsRegardlessAndTheBiosDoesNot) 
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(kSets[i].name);
     ScopedEnv com1("QVXCOM1", ""), com2("QVXCOM2", ""), com3("QVXCOM3", ""), com4("QVXCOM4", "");
-    dos::FakeClock clock;
-    dos::setClock(&clock);
+    host::FakeClock clock;
+    host::setClock(&clock);
     serial::FakeLine line;
     line.lines = 0;
     Leadbook book;
@@ -180,7 +180,7 @@ TEST(ModemRoutines, OnADeadCableTheRegisterSetSendsRegardlessAndTheBiosDoesNot) 
     EXPECT_EQ(line.sent.size(), expected[i]);
     ASSERT_FALSE(line.formats.empty());
     EXPECT_EQ(line.formats.back(), (serial::LineFormat{300, 8, serial::Parity::none, 1}));
-    dos::setClock(nullptr);
+    host::setClock(nullptr);
   }
 }
 

@@ -9,10 +9,13 @@
 #include <string>
 
 #include "platform/dos/attributes.h"
-#include "platform/dos/clock.h"
-#include "platform/dos/drives.h"
-#include "platform/dos/files.h"
+#include "platform/dos/directory_lock.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/entries.h"
+#include "platform/dos/file_writer.h"
+#include "platform/dos/package_date.h"
+#include "platform/host/clock.h"
 
 namespace qvx::core {
 namespace {
@@ -27,7 +30,7 @@ std::string directoryPart(const std::string& base) { return std::string(dos::dir
 // it is read once a run.
 uint64_t packageTimeNow(ConverterRun& run) {
   if (!run.dateOffset) run.dateOffset = dos::packageDateOffset();
-  return static_cast<uint64_t>(dos::clock().hostTime() + *run.dateOffset);
+  return static_cast<uint64_t>(host::clock().hostTime() + *run.dateOffset);
 }
 
 // Renames the earlier case file to the current time in hexadecimal, counting
@@ -113,12 +116,15 @@ bool claimCaseDirectory(ConverterRun& run, const char* sourcePath, const char* f
   std::string dir = caseDirectory(run, sourcePath, foundName);
   bool waited = false;
   // Held first, so that the lock is on the directory that every case file
-  // of the run goes to, whatever takes its name meanwhile.
-  run.caseDirectoryHeld.hold(dir.c_str());
+  // of the run goes to, whatever takes its name meanwhile. Where it cannot
+  // be held, paths resolve each time.
+  (void)run.caseDirectoryHeld.hold(dir.c_str());
   if (run.caseDirectoryLock.tryTake(dir.c_str()) == dos::DirectoryLock::Result::busy) {
     std::fprintf(run.out, "Waiting for another converter writing to %s\n", dir.empty() ? "." : dir.c_str());
     std::fflush(run.out);
-    run.caseDirectoryLock.wait();
+    // A wait that fails goes on without the lock, as a lock that cannot be
+    // taken does (held() says which).
+    (void)run.caseDirectoryLock.wait();
     waited = true;
   }
   // Holding the lock, no other run can be writing here: a temporary file

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "converters/core/case_reader.h"
-#include "platform/dos/clock.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
+#include "platform/host/clock.h"
+#include "platform/host/faults.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::core {
@@ -26,11 +26,11 @@ class CaseFileTest : public ::testing::Test {
     run.workspace.clear();
     std::memset(&spd, 0, sizeof spd);
     run.out = open_memstream(&outText, &outSize);
-    dos::setClock(&clock);
+    host::setClock(&clock);
   }
   void TearDown() override {
-    dos::setClock(nullptr);
-    dos::clearFaults();
+    host::setClock(nullptr);
+    host::clearFaults();
     std::fclose(run.out);
     std::free(outText);
   }
@@ -56,7 +56,7 @@ class CaseFileTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  dos::FakeClock clock;
+  host::FakeClock clock;
   ConverterRun run;
   CaseRecord record;
   YearArray loans, credits;
@@ -231,11 +231,11 @@ TEST_F(CaseFileTest, AnEarlierCaseFileThatCannotBeMovedIsNeverReplaced) {
   for (int error : {EACCES, ENOSPC, EPERM}) {
     SCOPED_TRACE(error);
     dir.write("C_AUTO_C.ADV", "earlier");
-    dos::planFault(dos::FaultOp::rename, 1, error, true);
+    host::planFault(host::FaultOp::rename, 1, error, true);
     size_t before = output().size();
     const char* path = caseFileName(run, "in/WPUL1", "WPUL1");  // must return
     EXPECT_EQ(writeCaseFile(run, path), 0);
-    dos::clearFaults();
+    host::clearFaults();
     EXPECT_EQ(output().substr(before),
               "Unable to create " + dir.file("C_AUTO_C.ADV") + ".\n" + std::strerror(error) + "\n");
     EXPECT_EQ(dir.list(), std::vector<std::string>{"C_AUTO_C.ADV"});
@@ -255,9 +255,9 @@ TEST_F(CaseFileTest, TakenNamesAreFoundInTheIndexNotByRenaming) {
   dir.write("C_AUTO_C.ADV", "earlier");
   run.args = {"in", dir.path() + "/"};
   test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
-  dos::planFault(dos::FaultOp::rename, 2, EIO, true);  // one rename is all it may take
+  host::planFault(host::FaultOp::rename, 2, EIO, true);  // one rename is all it may take
   caseFileName(run, "in/WPUL1", "WPUL1");
-  dos::clearFaults();
+  host::clearFaults();
   EXPECT_EQ(dir.read("103e8.ADV"), "earlier");
   EXPECT_FALSE(dir.exists("C_AUTO_C.ADV"));
 }
@@ -293,8 +293,8 @@ TEST_F(CaseFileTest, ALinkAtTheCaseFileNameIsMovedNotFollowed) {
 // holds nothing rather than a short file.
 std::string watchedCaseFile;
 std::vector<long> sizesWhileWriting;
-void noteCaseFileSize(dos::FaultOp op) {
-  if (op != dos::FaultOp::write && op != dos::FaultOp::sync && op != dos::FaultOp::close) return;
+void noteCaseFileSize(host::FaultOp op) {
+  if (op != host::FaultOp::write && op != host::FaultOp::sync && op != host::FaultOp::close) return;
   struct stat st;
   sizesWhileWriting.push_back(::lstat(watchedCaseFile.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1);
 }
@@ -303,9 +303,9 @@ TEST_F(CaseFileTest, TheNameNeverHoldsAShortFile) {
   for (int i = 0; i < 10; ++i) row(i, i + 1, 1000);
   watchedCaseFile = dir.file("C_AUTO_C.ADV");
   sizesWhileWriting.clear();
-  dos::watchOperations(noteCaseFileSize);
+  host::watchOperations(noteCaseFileSize);
   EXPECT_EQ(writeCaseFile(run, watchedCaseFile.c_str()), 1);
-  dos::watchOperations(nullptr);
+  host::watchOperations(nullptr);
   ASSERT_FALSE(sizesWhileWriting.empty());
   for (long size : sizesWhileWriting) EXPECT_EQ(size, -1);
   EXPECT_EQ(dir.read("C_AUTO_C.ADV").size(), 160u + 10 * 22);
@@ -324,19 +324,19 @@ TEST_F(CaseFileTest, FailuresAreReportedAndLeaveNoFile) {
   ::rmdir(dir.file("C_AUTO_C.ADV").c_str());
 
   struct Case {
-    dos::FaultOp op;
+    host::FaultOp op;
     int error;
     const char* message;
-  } faults[] = {{dos::FaultOp::write, ENOSPC, "No space left on device"},
-                {dos::FaultOp::sync, EIO, "Input/output error"}};
+  } faults[] = {{host::FaultOp::write, ENOSPC, "No space left on device"},
+                {host::FaultOp::sync, EIO, "Input/output error"}};
   for (const Case& f : faults) {
-    dos::planFault(f.op, 1, f.error);
+    host::planFault(f.op, 1, f.error);
     std::string path = dir.file("C_AUTO_C.ADV");
     size_t before = output().size();
     EXPECT_EQ(writeCaseFile(run, path.c_str()), 0);
     EXPECT_EQ(output().substr(before), "Error writing " + path + ".\n" + f.message + "\n");
     EXPECT_FALSE(dir.exists("C_AUTO_C.ADV"));
-    dos::clearFaults();
+    host::clearFaults();
   }
 }
 

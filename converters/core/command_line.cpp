@@ -5,8 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/dos/files.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/entries.h"
 
 namespace qvx::core {
 namespace {

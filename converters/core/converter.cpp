@@ -10,10 +10,11 @@
 #include "converters/core/command_line.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/files.h"
-#include "platform/dos/find.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/entries.h"
+#include "platform/dos/find.h"
 #include "platform/host/ascii.h"
+#include "platform/host/memory.h"
 
 namespace qvx::core {
 namespace {
@@ -39,9 +40,9 @@ bool holdsYearlyRows(const CaseWorkspace& ws) {
 }
 
 bool allocateWorkspace(CaseWorkspace& ws) {
-  ws.record = static_cast<CaseRecord*>(dos::allocateZeroed(sizeof(CaseRecord)));
-  ws.loanByYear = static_cast<YearArray*>(dos::allocateZeroed(sizeof(YearArray)));
-  ws.creditByYear = static_cast<YearArray*>(dos::allocateZeroed(sizeof(YearArray)));
+  ws.record = static_cast<CaseRecord*>(host::allocateZeroed(sizeof(CaseRecord)));
+  ws.loanByYear = static_cast<YearArray*>(host::allocateZeroed(sizeof(YearArray)));
+  ws.creditByYear = static_cast<YearArray*>(host::allocateZeroed(sizeof(YearArray)));
   return ws.record != nullptr && ws.loanByYear != nullptr && ws.creditByYear != nullptr;
 }
 
@@ -83,7 +84,7 @@ class Driver {
     // Every print file comes from the directory found now, even if another
     // takes its name meanwhile: what is read, deleted and marked is what
     // the search listed. Where it cannot be held, paths resolve each time.
-    run_.sourceDirectory.hold(prefix.c_str());
+    (void)run_.sourceDirectory.hold(prefix.c_str());
     for (const char* const* pattern = settings_.patterns; *pattern != nullptr; ++pattern) {
       std::string searchPath = prefix + *pattern;
       dos::DirectorySearch search;
@@ -123,8 +124,8 @@ class Driver {
   void convertFile(const std::string& path, const std::string& shown, const dos::FindData& found) {
     if (found.size == 0) {
       // Only while it is still empty: one that is being written now is left
-      // for the next run.
-      if (dos::unchangedSinceFound(path.c_str(), found)) dos::deleteFile(path.c_str());
+      // for the next run, as is one that cannot be deleted.
+      if (dos::unchangedSinceFound(path.c_str(), found)) (void)dos::deleteFile(path.c_str());
       return;
     }
     if (!(found.attributes & dos::kAttrArchive)) return;

@@ -18,8 +18,8 @@
 
 #include "converters/core/case_record.h"
 #include "converters/core/report_reading.h"
+#include "platform/dos/directory_lock.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/files.h"
 
 namespace qvx::core {
 

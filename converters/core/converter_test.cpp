@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "converters/core/converter.h"
-#include "platform/dos/clock.h"
 #include "platform/dos/console_keys.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
+#include "platform/host/clock.h"
+#include "platform/host/faults.h"
 #include "tests/core/script_parser.h"
 #include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
@@ -23,12 +23,12 @@ class DriverInProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     dos::initDrives();
-    dos::setClock(&clock);
+    host::setClock(&clock);
     dos::setKeys(&keys);
   }
   void TearDown() override {
-    dos::clearFaults();
-    dos::setClock(nullptr);
+    host::clearFaults();
+    host::setClock(nullptr);
     dos::setKeys(nullptr);
   }
   int convert(std::vector<std::string> args) {
@@ -45,7 +45,7 @@ class DriverInProcess : public ::testing::Test {
     return status;
   }
   TempDir dir;
-  dos::FakeClock clock;
+  host::FakeClock clock;
   dos::FakeKeys keys;
   ScriptParser parser;
   std::string output;
@@ -53,7 +53,7 @@ class DriverInProcess : public ::testing::Test {
 
 TEST_F(DriverInProcess, NoMemoryForTheWorkspaceEndsTheRun) {
   dir.write("WPUL0001", "RESULT 1\n");
-  dos::planFault(dos::FaultOp::allocate, 2, ENOMEM);
+  host::planFault(host::FaultOp::allocate, 2, ENOMEM);
   EXPECT_EQ(convert({dir.path()}), 1);
   EXPECT_EQ(output, "Insufficient memory to run converter\a\n");
   EXPECT_TRUE(dir.exists("WPUL0001"));
@@ -63,7 +63,7 @@ TEST_F(DriverInProcess, NoMemoryForTheWorkspaceEndsTheRun) {
 TEST_F(DriverInProcess, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   dir.write("WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
   dir.write("WPUL0002", "ROW 1 5 0 0 0 0\nRESULT 1\n");
-  dos::planFault(dos::FaultOp::open, 1, EACCES);
+  host::planFault(host::FaultOp::open, 1, EACCES);
   EXPECT_EQ(convert({dir.path()}), 3);
   std::string prefix = dir.path() + "/";
   EXPECT_EQ(output, "\nUnable to open " + prefix + "WPUL0001.\nPermission denied\n\n\nConverting " + prefix +
@@ -75,7 +75,7 @@ TEST_F(DriverInProcess, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
 
 TEST_F(DriverInProcess, ThePrintFileGoesOnlyOnceItsCaseFileIsOnDisk) {
   dir.write("WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
-  dos::planFault(dos::FaultOp::sync, 1, EIO);
+  host::planFault(host::FaultOp::sync, 1, EIO);
   EXPECT_EQ(convert({dir.path(), dir.path() + "/"}), 3);
   EXPECT_NE(output.find("Error writing " + dir.path() + "/C_AUTO_C.ADV.\nInput/output error\n"), std::string::npos)
       << output;

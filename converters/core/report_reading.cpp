@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/dos/clock.h"
 #include "platform/dos/console_keys.h"
+#include "platform/host/clock.h"
 
 namespace qvx::core {
 
@@ -150,7 +150,7 @@ int32_t timedWait(int16_t count) {
   // 32-bit arithmetic as the original; a count near the int16 limits cannot
   // overflow here.
   int32_t limit = ((int32_t{count} + 5) * 100) / 1000;
-  dos::Clock& clock = dos::clock();
+  host::Clock& clock = host::clock();
   int64_t start = 0;
   if (!clock.monotonicMs(start)) return 0;
   dos::KeySession session;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/dos/files.h"
+#include "platform/dos/file_reader.h"
 
 namespace qvx::core {
 

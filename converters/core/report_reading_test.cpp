@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/clock.h"
 #include "platform/dos/console_keys.h"
+#include "platform/host/clock.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::core {
@@ -197,14 +197,14 @@ TEST(Numbers, RoundHalfAwayFromZeroAndReadLikeAtof) {
 class TimedWaitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::setClock(&clock);
+    host::setClock(&clock);
     dos::setKeys(&keys);
   }
   void TearDown() override {
-    dos::setClock(nullptr);
+    host::setClock(nullptr);
     dos::setKeys(nullptr);
   }
-  dos::FakeClock clock;
+  host::FakeClock clock;
   dos::FakeKeys keys;
 };
 

@@ -7,7 +7,7 @@
 #include "converters/core/formatted_scan.h"
 #include "converters/core/report_reading.h"
 #include "converters/surv/field_text.h"
-#include "platform/dos/files.h"
+#include "platform/host/memory.h"
 
 namespace qvx::surv {
 
@@ -194,7 +194,7 @@ const char* SurvivorshipParser::reportText() { return reportBlock; }
 
 void SurvivorshipParser::loadReportText(PrintFile& file) {
   if (reportBlock == nullptr) {
-    reportBlock = static_cast<char*>(dos::allocateZeroed(kReportTextSize));
+    reportBlock = static_cast<char*>(host::allocateZeroed(kReportTextSize));
     if (reportBlock == nullptr) {
       reportOutOfMemory(stderr);
       std::exit(1);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dos/console_keys.h"
-#include "platform/dos/faults.h"
+#include "platform/host/faults.h"
 #include "tests/surv/report_builder.h"
 
 namespace qvx::surv {
@@ -484,7 +484,7 @@ TEST(SurvivorshipOutOfMemory, PromptsOnTheErrorStreamAndWaitsForAKey) {
 void loadWithoutMemory() {
   dos::FakeKeys keys;
   dos::setKeys(&keys);
-  dos::planFault(dos::FaultOp::allocate, 1, ENOMEM);
+  host::planFault(host::FaultOp::allocate, 1, ENOMEM);
   std::string text = plainHeading();
   core::PrintFile printFile;
   printFile.file.openMemory(text.data(), text.size(), true);

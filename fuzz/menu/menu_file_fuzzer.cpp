@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "menu/menu_table.h"
-#include "platform/dos/files.h"
+#include "platform/dos/file_reader.h"
 
 using namespace qvx::menu;
 

@@ -1,32 +1,29 @@
-// Fuzzing path normalisation: any text of up to a buffer's size comes back
-// as a drive, an absolute directory and a name within the buffer, or is left
-// as it was; a second normalisation changes nothing.
+// Fuzzing path normalisation: any text, up to and beyond what DOS holds,
+// comes back as a drive, an absolute directory and a name that DOS can hold,
+// or is left as it was; a second normalisation changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "menu/locate.h"
 
 using namespace qvx::menu;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  char path[kPathSize];
-  size_t n = size < kPathSize - 1 ? size : kPathSize - 1;
-  std::memcpy(path, data, n);
-  path[n] = '\0';
-  char before[kPathSize];
-  std::memcpy(before, path, sizeof path);
+  // Paths come from C strings (the environment, the menu file, the command
+  // line), so the text ends at a zero byte.
+  std::string path(reinterpret_cast<const char*>(data), size < 2 * kPathSize ? size : 2 * kPathSize);
+  path.resize(path.find('\0') == std::string::npos ? path.size() : path.find('\0'));
+  const std::string before = path;
   int result = normalizePath(path);
   if (result < 0) {
-    if (std::memcmp(before, path, sizeof path) != 0) std::abort();
+    if (path != before) std::abort();
     return 0;
   }
-  size_t length = std::strlen(path);
-  if (length < 3 || length >= kPathSize || path[1] != ':' || path[2] != '\\') std::abort();
+  if (path.size() < 3 || path.size() >= kPathSize || path[1] != ':' || path[2] != '\\') std::abort();
   if (path[0] < 'A' || path[0] > 'Z') std::abort();
-  char again[kPathSize];
-  std::memcpy(again, path, sizeof path);
-  if (normalizePath(again) < 0 || std::strcmp(again, path) != 0) std::abort();
+  std::string again = path;
+  if (normalizePath(again) < 0 || again != path) std::abort();
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 #include "platform/serial/bios_serial.h"
 #include "platform/serial/line.h"
 #include "platform/serial/serial_ports.h"
@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)once;
   // Long steps of the clock keep each time-out to a few polls.
-  qvx::dos::FakeClock clock;
+  qvx::host::FakeClock clock;
   clock.stepMs = 100;
-  qvx::dos::setClock(&clock);
+  qvx::host::setClock(&clock);
   if (size > 4096) size = 4096;
   FakeLine line;
   SerialPorts ports;
@@ -64,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(f.baud >= 1 && f.baud <= 115200 && f.dataBits >= 5 && f.dataBits <= 8 && f.stopBits >= 1 &&
           f.stopBits <= 2);
   check(line.sent.size() == ports.bytesSent(0));
-  qvx::dos::setClock(nullptr);
+  qvx::host::setClock(nullptr);
   return 0;
 }

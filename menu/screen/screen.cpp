@@ -2,7 +2,6 @@
 #include "menu/screen/screen.h"
 
 #include "platform/bios/console.h"
-#include "platform/bios/equipment.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
 
@@ -36,9 +35,6 @@ int keyCode(bios::Keystroke key) {
 }
 
 }  // namespace
-
-bool insertMode = false;
-bool monoScheme = false;
 
 void clearScreen(uint8_t attribute) { bios::scrollUp(0, attribute, 0, 0, 24, 79); }
 
@@ -99,7 +95,14 @@ void drawBox(int top, int left, int width, int height) {
   line(bottom, 0xC8, 0xBC);
 }
 
-int getKey() {
+void drawDivider(int row, int column, int inner) {
+  setCursor(row, column);
+  putChar(0xC7);
+  for (int i = 0; i < inner; ++i) putChar(0xC4);
+  putChar(0xB6);
+}
+
+int getKey(bool& insertMode, bool monoScheme) {
   uint16_t noted = bios::readCursor().shape;
   for (;;) {
     int code = keyCode(bios::readKey());
@@ -133,7 +136,5 @@ void beep() {
 }
 
 void waitTicks(unsigned ticks) { bios::waitTimerTicks(ticks); }
-
-uint16_t equipmentList() { return bios::equipmentList(); }
 
 }  // namespace qvx::menu

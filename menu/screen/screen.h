@@ -30,12 +30,6 @@ enum : int {
   kKeyInsert = 210,
 };
 
-// Flipped by the Insert key; off at start.
-extern bool insertMode;
-// The menu's monochrome colour scheme: set at start-up from the equipment
-// list and switched by the menu's keys; getKey reads it for the Insert shapes.
-extern bool monoScheme;
-
 void clearScreen(uint8_t attribute);
 void putChar(uint8_t character);
 void putText(const char* text);
@@ -53,14 +47,18 @@ uint16_t setCursorShape(uint16_t shape);
 void brightenCells(int count);
 void paintCells(int count, uint8_t attribute);
 void drawBox(int top, int left, int width, int height);
+// The line under a box's heading, joined to the double frame: 0xC7, `inner`
+// times 0xC4, 0xB6 from `column`.
+void drawDivider(int row, int column, int inner);
 
-int getKey();
+// Waits for a key and returns its code. Insert is never returned: it flips
+// `insertMode` (off at start) and shows the cursor shape for the mode and the
+// scheme (`monoScheme`), unless the cursor is hidden.
+int getKey(bool& insertMode, bool monoScheme);
 void flushKeys();
 
 void tone(unsigned frequency, unsigned hundredths);
 void beep();
 void waitTicks(unsigned ticks);
-
-uint16_t equipmentList();
 
 }  // namespace qvx::menu

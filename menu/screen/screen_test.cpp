@@ -1,5 +1,5 @@
 // The menu's primitives on a headless screen: cells, attributes and the
-// cursor after each call, key codes, Insert, the beep.
+// cursor after each call, boxes and dividers, key codes, Insert, the beep.
 #include "menu/screen/screen.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "platform/bios/console.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 
 namespace qvx::menu {
 namespace {
@@ -24,13 +24,11 @@ class ScreenTest : public ::testing::Test {
     bios::setCursorShape(0x0607);
     bios::resetSpeaker();
     bios::setConsole(&console);
-    dos::setClock(&clock);
-    insertMode = false;
-    monoScheme = false;
+    host::setClock(&clock);
   }
   void TearDown() override {
     bios::setConsole(nullptr);
-    dos::setClock(nullptr);
+    host::setClock(nullptr);
   }
   static Cell at(int row, int column) { return bios::videoPage().cells[row][column]; }
   static std::string text(int row, int column, int count) {
@@ -43,8 +41,12 @@ class ScreenTest : public ::testing::Test {
     EXPECT_EQ(c.row, row);
     EXPECT_EQ(c.column, column);
   }
+  // A key with the colour scheme, Insert as the test has left it.
+  int key() { return getKey(insertMode, false); }
+
   bios::HeadlessConsole console;
-  dos::FakeClock clock;
+  host::FakeClock clock;
+  bool insertMode = false;
 };
 
 TEST_F(ScreenTest, DrawBoxDrawsADoubleFrameInTheCellsAttributes) {
@@ -60,6 +62,11 @@ TEST_F(ScreenTest, DrawBoxDrawsADoubleFrameInTheCellsAttributes) {
   EXPECT_EQ(at(4, 10), (Cell{' ', 0x1B}));
   EXPECT_EQ(at(5, 14), (Cell{' ', 0x1B}));
   expectCursor(7, 14);
+
+  drawDivider(6, 10, 2);
+  EXPECT_EQ(text(6, 10, 4), "\xC7\xC4\xC4\xB6") << "a divider joins the frame";
+  EXPECT_EQ(at(6, 11), (Cell{0xC4, 0x4E}));
+  expectCursor(6, 14);
 }
 
 TEST_F(ScreenTest, ABoxPartlyOffTheScreenShowsItsVisiblePart) {
@@ -142,7 +149,7 @@ TEST_F(ScreenTest, GetKeyCodesForEverySequence) {
   };
   for (const Case& c : cases) {
     console.type(c.bytes);
-    EXPECT_EQ(getKey(), c.code) << c.bytes + (c.bytes[0] == 0x1b ? 1 : 0);
+    EXPECT_EQ(key(), c.code) << c.bytes + (c.bytes[0] == 0x1b ? 1 : 0);
   }
   EXPECT_EQ(console.exhaustedReads, 0);
   EXPECT_GT(console.presents, 0) << "the screen is shown before each wait";
@@ -166,11 +173,10 @@ TEST_F(ScreenTest, InsertFlipsTheModeAndTheCursorShapeAndIsNeverReturned) {
   };
   for (const Case& c : cases) {
     insertMode = false;
-    monoScheme = c.mono;
     bios::setCursorShape(c.shapeBefore);
     for (int i = 0; i < c.inserts; ++i) console.type("\x1b[2~");
     console.type("x");
-    EXPECT_EQ(getKey(), 'x');
+    EXPECT_EQ(getKey(insertMode, c.mono), 'x');
     EXPECT_EQ(insertMode, c.modeAfter);
     EXPECT_EQ(getCursor().shape, c.shapeAfter) << c.mono << " " << std::hex << c.shapeBefore << " " << c.inserts;
   }

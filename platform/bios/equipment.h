@@ -1,10 +1,8 @@
-// The BIOS equipment list and the diskette services.
+// The BIOS equipment list.
 //
 // Diskette drives are the drives A: and B: that QVXMOUNT maps; the initial
 // video mode is monochrome 80x25 when NO_COLOR is set and not empty or TERM
-// is "dumb", else colour 80x25. A diskette "can be read" when its drive is
-// mounted and its host directory exists and can be listed; any other drive
-// answers "drive not ready", so nothing behind an empty drive is touched.
+// is "dumb", else colour 80x25. The diskette services are in diskette.h.
 #pragma once
 
 #include <cstdint>
@@ -27,24 +25,5 @@ inline int disketteDrives(uint16_t equipment) {
 }
 // The initial video mode of the equipment list is monochrome.
 bool initialVideoModeMonochrome();
-
-// Diskette status bytes.
-enum : uint8_t {
-  kDiskOk = 0x00,
-  kDiskNotReady = 0xAA,
-};
-
-// The diskette services, replaceable so tests can answer any status.
-class Diskette {
- public:
-  virtual ~Diskette() = default;
-  // Drive numbers as the BIOS takes them: 0 = A:, 1 = B:.
-  virtual uint8_t reset(uint8_t drive);
-  virtual uint8_t verify(uint8_t drive, uint8_t head, uint8_t track, uint8_t sector, uint8_t count);
-};
-
-Diskette& diskette();
-// Installs a replacement (tests); nullptr puts the host service back.
-void setDiskette(Diskette* replacement);
 
 }  // namespace qvx::bios

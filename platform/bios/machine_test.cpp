@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 
 #include "platform/bios/console.h"
+#include "platform/bios/diskette.h"
 #include "platform/bios/equipment.h"
 #include "platform/bios/speaker.h"
-#include "platform/dos/clock.h"
-#include "platform/dos/drives.h"
+#include "platform/host/clock.h"
+#include "platform/host/mounts.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::bios {
@@ -24,13 +25,13 @@ class MachineTest : public ::testing::Test {
     tree.mkdir("b");
     tree.mkdir("c");
     setConsole(&screen);
-    dos::setClock(&clock);
+    host::setClock(&clock);
     resetSpeaker();
   }
   void TearDown() override {
     setConsole(nullptr);
-    dos::setClock(nullptr);
-    dos::initDrives();
+    host::setClock(nullptr);
+    host::initMounts();
   }
   void mount(const std::string& letters) {
     std::string text;
@@ -39,11 +40,11 @@ class MachineTest : public ::testing::Test {
     }
     mounts.reset();
     mounts = std::make_unique<ScopedEnv>("QVXMOUNT", text.c_str());
-    dos::initDrives();
+    host::initMounts();
   }
   TempDir tree;
   HeadlessConsole screen;
-  dos::FakeClock clock;
+  host::FakeClock clock;
   std::unique_ptr<ScopedEnv> mounts;
 };
 

@@ -2,7 +2,7 @@
 #include "platform/bios/speaker.h"
 
 #include "platform/bios/console.h"
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 
 namespace qvx::bios {
 namespace {
@@ -67,7 +67,7 @@ void waitTimerTicks(uint32_t ticks) {
   if (ticks == 0) return;
   presentScreen();
   int64_t ms = ticksToMs(ticks);
-  dos::clock().sleepMs(ms);
+  host::clock().sleepMs(ms);
   if (ports.speaker.sounding) ports.speaker.soundingMs += ms;
 }
 

@@ -8,7 +8,7 @@
 // console rings its bell once. Other ports read 0xFF and ignore writes.
 //
 // A timer tick is 1/18.2 s. Waiting for n ticks sleeps n / 18.2 seconds
-// through the clock service, so tests run on dos::FakeClock without waiting.
+// through the clock service, so tests run on host::FakeClock without waiting.
 #pragma once
 
 #include <cstdint>

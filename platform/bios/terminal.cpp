@@ -11,23 +11,20 @@
 #include <unistd.h>
 
 #include "platform/bios/equipment.h"
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
+#include "platform/host/terminal_mode.h"
 
 namespace qvx::bios {
 namespace {
 
-const int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+// The signals that end the program: the terminal is put back first.
+constexpr host::SignalSet kFatalSignals = host::kEndSignals | host::kCrashSignals;
 
 // What a signal handler needs to put the terminal back; plain data only.
 struct RestoreState {
   volatile sig_atomic_t active = 0;
-  int inputFd = -1;
   int outputFd = -1;
-  bool haveMode = false;
-  struct termios savedMode {};
-  struct sigaction previous[kFatalCount] {};
-  bool installed[kFatalCount] = {};
+  bool haveMode = false;  // the terminal's mode is ours to set and put back
   bool atexitDone = false;
   int wakeRead = -1;  // SIGWINCH writes a byte here so poll() wakes
   int wakeWrite = -1;
@@ -53,23 +50,20 @@ void writeAll(int fd, const char* data, size_t size) {
   }
 }
 
-void restoreNow() {
+// Leaves the alternate screen; the terminal's mode comes back after it
+// (host::restoreTerminalMode, or its own clean-up at a signal).
+void leaveScreen(int) {
   if (!g.active) return;
   g.active = 0;
   int saved = errno;
   writeAll(g.outputFd, kLeaveSequence, sizeof kLeaveSequence - 1);
-  if (g.haveMode) tcsetattr(g.inputFd, TCSANOW, &g.savedMode);
   errno = saved;
 }
 
-void onFatalSignal(int sig, siginfo_t* info, void*) {
-  restoreNow();
-  for (int i = 0; i < kFatalCount; ++i) {
-    if (kFatalSignals[i] == sig && g.installed[i]) sigaction(sig, &g.previous[i], nullptr);
-  }
-  // A signal that was sent is sent again to the handler before us; a fault
-  // comes back by itself when the faulting instruction runs again.
-  if (info == nullptr || info->si_code <= 0) raise(sig);
+void restoreNow() {
+  if (!g.active) return;
+  leaveScreen(0);
+  if (g.haveMode) host::restoreTerminalMode();
 }
 
 void onWindowChange(int) {
@@ -84,15 +78,7 @@ void onWindowChange(int) {
 }
 
 void installHandlers() {
-  struct sigaction sa {};
-  sa.sa_sigaction = onFatalSignal;
-  sa.sa_flags = SA_SIGINFO;
-  sigemptyset(&sa.sa_mask);
-  for (int i = 0; i < kFatalCount; ++i) {
-    struct sigaction old {};
-    if (sigaction(kFatalSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    g.installed[i] = sigaction(kFatalSignals[i], &sa, &g.previous[i]) == 0;
-  }
+  host::addSignalCleanup(leaveScreen, kFatalSignals);
   if (g.wakeRead < 0) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -108,10 +94,9 @@ void installHandlers() {
 }
 
 void removeHandlers() {
-  for (int i = 0; i < kFatalCount; ++i) {
-    if (g.installed[i]) sigaction(kFatalSignals[i], &g.previous[i], nullptr);
-    g.installed[i] = false;
-  }
+  host::removeSignalCleanup(leaveScreen);
+  if (g.haveMode) host::releaseTerminalMode();
+  g.haveMode = false;
   sigaction(SIGWINCH, &g.previousWinch, nullptr);
 }
 
@@ -131,7 +116,7 @@ TerminalConsole::~TerminalConsole() { stop(); }
 
 int64_t TerminalConsole::nowMs() {
   int64_t ms = 0;
-  if (!dos::clock().monotonicMs(ms)) ms = 0;
+  if (!host::clock().monotonicMs(ms)) ms = 0;
   return ms;
 }
 
@@ -139,23 +124,14 @@ void TerminalConsole::start() {
   if (started_) return;
   started_ = true;
   renderer_ = Renderer(initialVideoModeMonochrome());
-  g.inputFd = in_;
   g.outputFd = out_;
-  g.haveMode = isatty(in_) && tcgetattr(in_, &g.savedMode) == 0;
-  raw_ = false;
-  if (g.haveMode) {
-    rawMode_ = g.savedMode;
-    rawMode_.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    rawMode_.c_oflag &= ~tcflag_t(OPOST);
-    rawMode_.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    rawMode_.c_cflag = (rawMode_.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
-    rawMode_.c_cc[VMIN] = 1;
-    rawMode_.c_cc[VTIME] = 0;
-  }
+  // The mode is put back after the screen is left: its clean-up goes in
+  // first, so it runs last.
+  g.haveMode = host::saveTerminalMode(in_, kFatalSignals);
   installHandlers();
   if (!g.atexitDone) g.atexitDone = std::atexit(restoreAtExit) == 0;
   g.active = 1;
-  if (g.haveMode) raw_ = tcsetattr(in_, TCSANOW, &rawMode_) == 0;
+  if (g.haveMode) host::enterRawMode(host::RawMode::screen);
   output_.clear();
   output_.append(kEnterSequence);
   send(output_);
@@ -272,13 +248,13 @@ void TerminalConsole::releaseForChild(const VideoPage& page) {
   start();
   renderer_.release(page, output_);
   send(output_);
-  if (raw_) tcsetattr(in_, TCSANOW, &g.savedMode);
+  if (g.haveMode && host::inRawMode()) host::restoreTerminalMode();
 }
 
 void TerminalConsole::reclaimAfterChild(const VideoPage& page) {
   start();
   // The child may have left any mode and either screen: take both again.
-  if (g.haveMode) raw_ = tcsetattr(in_, TCSANOW, &rawMode_) == 0;
+  if (g.haveMode) host::enterRawMode(host::RawMode::screen);
   output_.append(kEnterSequence);
   send(output_);
   querySize();

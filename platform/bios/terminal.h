@@ -9,7 +9,8 @@
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT); the signal then goes on to what
 // handled it before, so the program still ends as it would have. A signal
 // the program ignores stays ignored. Putting back is async-signal-safe: one
-// write of kLeaveSequence and tcsetattr.
+// write of kLeaveSequence and tcsetattr (the clean-ups and the mode of
+// host/terminal_mode.h).
 //
 // When the terminal goes away (end of input, or a read error) there is no
 // one left to press a key: the terminal is put back and the program ends as
@@ -20,8 +21,6 @@
 //
 // One TerminalConsole at a time owns the terminal.
 #pragma once
-
-#include <termios.h>
 
 #include "platform/bios/console.h"
 #include "platform/bios/renderer.h"
@@ -59,8 +58,6 @@ class TerminalConsole : public Console {
   int in_;
   int out_;
   bool started_ = false;
-  bool raw_ = false;
-  struct termios rawMode_ {};
   int rows_ = kRows;
   int columns_ = kColumns;
   bool tooSmall_ = false;

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
+#include "platform/host/faults.h"
 
 namespace qvx::dos {
 namespace {
@@ -23,7 +23,7 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 constexpr const char* kStamp = "user.QVXSTAMP";
 constexpr uint8_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
-bool fatAttributes(const HostEntry& at, uint32_t& attr) {
+bool fatAttributes(const host::HostEntry& at, uint32_t& attr) {
   int fd = openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attr) == 0;
@@ -64,7 +64,7 @@ bool stampMatches(const std::string& hostPath, const struct stat& st, bool& hasS
 
 // user.DOSATTRIB and, when the archive bit is cleared, the stamp of the
 // file as it is now.
-bool storeAttributes(const HostEntry& at, uint8_t attributes) {
+bool storeAttributes(const host::HostEntry& at, uint8_t attributes) {
   std::string host = at.pathForCalls();
   char text[8];
   std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(attributes & (kStoredBits | kAttrReadOnly)));
@@ -86,7 +86,7 @@ bool storeAttributes(const HostEntry& at, uint8_t attributes) {
 
 }  // namespace
 
-uint8_t hostAttributes(const HostEntry& at, const struct stat& st) {
+uint8_t hostAttributes(const host::HostEntry& at, const struct stat& st) {
   uint8_t attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
   if ((st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
@@ -94,7 +94,7 @@ uint8_t hostAttributes(const HostEntry& at, const struct stat& st) {
   if (name[0] == '.' && name != "." && name != "..") attr |= kAttrHidden;
   if (S_ISDIR(st.st_mode)) return attr;
 
-  if (onFatFileSystem(at, st)) {
+  if (host::onFatFileSystem(at, st)) {
     uint32_t fat = 0;
     if (fatAttributes(at, fat)) return static_cast<uint8_t>(attr | (fat & kStoredBits));
     return static_cast<uint8_t>(attr | kAttrArchive);
@@ -109,7 +109,7 @@ uint8_t hostAttributes(const HostEntry& at, const struct stat& st) {
 }
 
 bool getAttributes(const char* dosPath, uint8_t& attributes) {
-  HostEntry at;
+  host::HostEntry at;
   struct stat st;
   if (!locate(dosPath, at, Lookup::asGiven)) return false;
   if (fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0 &&
@@ -120,9 +120,9 @@ bool getAttributes(const char* dosPath, uint8_t& attributes) {
 }
 
 bool setAttributes(const char* dosPath, uint8_t attributes) {
-  HostEntry at;
+  host::HostEntry at;
   if (!locate(dosPath, at, Lookup::asGiven)) return false;
-  if (faultNow(FaultOp::setAttributes)) return false;
+  if (host::faultNow(host::FaultOp::setAttributes)) return false;
   struct stat st;
   if (fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0 &&
       !(retryCaseBlind(at) && fstatat(at.dirFd(), at.name.c_str(), &st, 0) == 0))
@@ -136,7 +136,7 @@ bool setAttributes(const char* dosPath, uint8_t attributes) {
   auto setMode = [&](mode_t m) { return (st.st_mode & 07777) == m || changeMode(m); };
   if (S_ISDIR(st.st_mode)) return setMode(mode);
 
-  if (onFatFileSystem(at, st)) {
+  if (host::onFatFileSystem(at, st)) {
     if (!setMode(mode)) return false;
     int fd = openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;

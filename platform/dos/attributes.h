@@ -19,7 +19,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/dos/host_entry.h"
+#include "platform/host/host_entry.h"
 
 namespace qvx::dos {
 
@@ -38,6 +38,6 @@ bool setAttributes(const char* dosPath, uint8_t attributes);
 
 // The attributes of a host entry whose status (through a link) is already
 // known.
-uint8_t hostAttributes(const HostEntry& at, const struct stat& st);
+uint8_t hostAttributes(const host::HostEntry& at, const struct stat& st);
 
 }  // namespace qvx::dos

@@ -7,31 +7,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/host/terminal_mode.h"
+
 namespace qvx::dos {
 namespace {
 
 // Bytes that follow an Esc within this time belong to the same key.
 constexpr int kSequenceMs = 50;
 
-struct termios savedMode;
-volatile sig_atomic_t rawActive = 0;
-struct sigaction previous[3];
-const int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-
-void restoreMode() {
-  if (rawActive) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
-    rawActive = 0;
-  }
-}
-
-void onSignal(int sig) {
-  restoreMode();
-  for (int i = 0; i < 3; ++i) {
-    if (kSignals[i] == sig) sigaction(sig, &previous[i], nullptr);
-  }
-  raise(sig);
-}
+// The terminal is put back at these signals while a wait runs.
+constexpr host::SignalSet kRestoreSignals =
+    host::signalBit(SIGINT) | host::signalBit(SIGTERM) | host::signalBit(SIGHUP);
 
 bool readable(int timeoutMs) {
   struct pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -55,32 +41,25 @@ int readByte() {
 class ConsoleKeys : public KeySource {
  public:
   void begin() override {
-    if (depth_++ > 0 || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
-    struct termios raw = savedMode;
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    struct sigaction sa{};
-    sa.sa_handler = onSignal;
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &previous[i]);
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawActive = 1;
+    if (depth_++ > 0) return;
+    owner_ = host::saveTerminalMode(STDIN_FILENO, kRestoreSignals);
+    if (owner_) host::enterRawMode(host::RawMode::keys);
   }
   void end() override {
     if (depth_ == 0 || --depth_ > 0) return;
-    if (!rawActive) return;
-    restoreMode();
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+    if (owner_) host::releaseTerminalMode();
+    owner_ = false;
   }
   void discardWaiting() override {
     if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
   }
-  bool keyWaiting() override { return rawActive && readable(0); }
+  bool keyWaiting() override { return raw() && readable(0); }
   int readKey() override {
     // Nobody can press a key when standard input is not a terminal, and a
     // pipe may stay open for long: the wait ends at once.
     if (!isatty(STDIN_FILENO)) return -1;
     int c = readByte();
-    if (c == 0x1B && rawActive) {
+    if (c == 0x1B && raw()) {
       while (readable(kSequenceMs)) {
         if (readByte() < 0) break;
       }
@@ -89,7 +68,10 @@ class ConsoleKeys : public KeySource {
   }
 
  private:
+  bool raw() const { return owner_ && host::inRawMode(); }
+
   int depth_ = 0;
+  bool owner_ = false;
 };
 
 ConsoleKeys console;

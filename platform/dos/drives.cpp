@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,12 +15,15 @@
 #include "platform/dos/dos_path.h"
 
 namespace qvx::dos {
+
+using host::canonicalRoot;
+using host::HostEntry;
+using host::OpenDirectory;
+
 namespace {
 
 struct DriveState {
   bool ready = false;
-  bool mounted[kDriveCount] = {};
-  std::string root[kDriveCount];
   PathComponents cwd[kDriveCount];  // spelled as stored on the host
   int current = 2;
 };
@@ -31,34 +33,13 @@ DriveState& rawState() {
   return s;
 }
 
+// The current drive and directories, from the working directory and the
+// mount table.
+void initCurrent();
+
 DriveState& state() {
-  if (!rawState().ready) initDrives();
+  if (!rawState().ready) initCurrent();
   return rawState();
-}
-
-std::string canonicalRoot(std::string path) {
-  char real[PATH_MAX];
-  if (realpath(path.c_str(), real) != nullptr) path = real;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-// Parses "A=/media/floppy;C=/" into the table; returns how many drives it took.
-int parseMounts(DriveState& s, const char* spec) {
-  int taken = 0;
-  const char* p = spec;
-  while (*p != '\0') {
-    const char* end = std::strchr(p, ';');
-    std::string entry = end ? std::string(p, end) : std::string(p);
-    p = end ? end + 1 : p + std::strlen(p);
-    if (entry.size() < 3 || entry[1] != '=' || !std::isalpha(static_cast<unsigned char>(entry[0])))
-      continue;
-    int drive = std::toupper(static_cast<unsigned char>(entry[0])) - 'A';
-    s.mounted[drive] = true;
-    s.root[drive] = canonicalRoot(entry.substr(2));
-    ++taken;
-  }
-  return taken;
 }
 
 std::string joinHost(const std::string& dir, const std::string& name) {
@@ -90,7 +71,7 @@ bool dosComponents(DriveState& s, const char* dosPath, int& drive, PathComponent
   } else {
     drive = s.current;
   }
-  if (!s.mounted[drive]) {
+  if (!driveMounted(drive)) {
     errno = ENOENT;
     return false;
   }
@@ -102,8 +83,8 @@ bool dosComponents(DriveState& s, const char* dosPath, int& drive, PathComponent
 // Maps components onto the host, replacing each with its stored spelling
 // while the directories exist. With `final`, that entry learns what is known
 // of the last component (nothing there, or its status).
-std::string hostFromComponents(DriveState& s, int drive, PathComponents& comps, HostEntry* final = nullptr) {
-  std::string host = s.root[drive];
+std::string hostFromComponents(int drive, PathComponents& comps, HostEntry* final = nullptr) {
+  std::string host = driveRoot(drive);
   bool exists = true;
   for (size_t i = 0; i < comps.size(); ++i) {
     std::string& c = comps[i];
@@ -128,12 +109,12 @@ std::vector<const HeldDirectory*>& holds() {
 
 }  // namespace
 
-void initDrives() {
+namespace {
+
+void initCurrent() {
   DriveState& s = rawState();
   s = DriveState{};
   s.ready = true;
-  const char* spec = std::getenv("QVXMOUNT");
-  if (spec == nullptr || parseMounts(s, spec) == 0) parseMounts(s, "C=/");
 
   // The current drive is the one whose directory is the longest prefix of the
   // host working directory; without one, C: (or the lowest drive) at its root.
@@ -143,8 +124,8 @@ void initDrives() {
     std::string here = canonicalRoot(cwd);
     size_t best = 0;
     for (int d = 0; d < kDriveCount; ++d) {
-      if (!s.mounted[d]) continue;
-      const std::string& r = s.root[d];
+      if (!driveMounted(d)) continue;
+      const std::string& r = driveRoot(d);
       bool prefix = r == "/" || here == r ||
                     (here.compare(0, r.size(), r) == 0 && here.size() > r.size() && here[r.size()] == '/');
       if (!prefix || (s.current >= 0 && r.size() <= best)) continue;
@@ -152,7 +133,7 @@ void initDrives() {
       best = r.size();
     }
     if (s.current >= 0) {
-      const std::string& r = s.root[s.current];
+      const std::string& r = driveRoot(s.current);
       std::string rest = here.substr(r == "/" ? 1 : r.size());
       size_t pos = 0;
       while (pos < rest.size()) {
@@ -166,8 +147,8 @@ void initDrives() {
   }
   if (s.current < 0) {
     s.current = 2;
-    for (int d = 0; !s.mounted[2] && d < kDriveCount; ++d) {
-      if (s.mounted[d]) {
+    for (int d = 0; !driveMounted(2) && d < kDriveCount; ++d) {
+      if (driveMounted(d)) {
         s.current = d;
         break;
       }
@@ -175,21 +156,11 @@ void initDrives() {
   }
 }
 
-bool driveMounted(int drive) {
-  return drive >= 0 && drive < kDriveCount && state().mounted[drive];
-}
+}  // namespace
 
-const std::string& driveRoot(int drive) {
-  static const std::string none;
-  return driveMounted(drive) ? state().root[drive] : none;
-}
-
-int highestMountedDrive() {
-  DriveState& s = state();
-  for (int d = kDriveCount - 1; d >= 0; --d) {
-    if (s.mounted[d]) return d;
-  }
-  return -1;
+void initDrives() {
+  host::initMounts();
+  initCurrent();
 }
 
 int currentDrive() { return state().current; }
@@ -202,12 +173,12 @@ bool setCurrentDrive(int drive) {
   }
   s.current = drive;
   PathComponents comps = s.cwd[drive];
-  std::string host = hostFromComponents(s, drive, comps);
+  std::string host = hostFromComponents(drive, comps);
   if (chdir(host.c_str()) != 0) {
     // The directory went away behind our back: fall back to the root, as DOS
     // would find the drive at its root after a disk change.
     s.cwd[drive].clear();
-    if (chdir(s.root[drive].c_str()) != 0) return true;  // drive stays selected
+    if (chdir(driveRoot(drive).c_str()) != 0) return true;  // drive stays selected
   } else {
     s.cwd[drive] = comps;
   }
@@ -232,7 +203,7 @@ bool changeDirectory(const char* dosPath) {
   int drive;
   PathComponents comps;
   if (!dosComponents(s, dosPath, drive, comps)) return false;
-  std::string host = hostFromComponents(s, drive, comps);
+  std::string host = hostFromComponents(drive, comps);
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode)) {
@@ -249,7 +220,7 @@ bool resolvePath(const char* dosPath, std::string& hostPath) {
   int drive;
   PathComponents comps;
   if (!dosComponents(s, dosPath, drive, comps)) return false;
-  hostPath = hostFromComponents(s, drive, comps);
+  hostPath = hostFromComponents(drive, comps);
   return true;
 }
 
@@ -315,7 +286,7 @@ bool locate(const char* dosPath, HostEntry& at, Lookup lookup) {
   int drive;
   PathComponents comps;
   if (!dosComponents(s, dosPath, drive, comps)) return false;
-  at.name = hostFromComponents(s, drive, comps, comps.empty() ? nullptr : &at);
+  at.name = hostFromComponents(drive, comps, comps.empty() ? nullptr : &at);
   return true;
 }
 

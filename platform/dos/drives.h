@@ -1,7 +1,7 @@
 // Drive letters, current drive and directory, and DOS path resolution.
 //
 // Drive letters map to host directories through QVXMOUNT ("A=/media/floppy;
-// C=/"; default "C=/"). A DOS path (optional "X:", "\" or "/" separators, "."
+// C=/"; default "C=/"; the table is host/mounts.h). A DOS path (optional "X:", "\" or "/" separators, "."
 // and "..") resolves to the drive's directory joined with the components; each
 // component is matched exactly first, then without regard to letter case, and
 // one that does not exist keeps the case it was given (a file being created).
@@ -19,36 +19,35 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos/host_entry.h"
+#include "platform/host/host_entry.h"
+#include "platform/host/mounts.h"
 
 namespace qvx::dos {
 
-constexpr int kDriveCount = 26;  // drive 0 is A:
+// The drive table, which the BIOS reads too.
+using host::driveMounted;
+using host::driveRoot;
+using host::highestMountedDrive;
+using host::kDriveCount;
 
 // Reads QVXMOUNT and the host working directory. Done on first use; tests call
 // it again after changing the environment or the working directory.
 void initDrives();
 
-bool driveMounted(int drive);
-// Host directory of a mounted drive ("/" or a path without a final "/").
-const std::string& driveRoot(int drive);
-// Highest mounted drive number, or -1.
-int highestMountedDrive();
-
 int currentDrive();
 // Makes `drive` current and the host working directory its current directory.
-bool setCurrentDrive(int drive);
+[[nodiscard]] bool setCurrentDrive(int drive);
 // A drive's current directory as DOS reports it: no drive letter, no leading
 // "\", components separated by "\" and spelled as stored on the host ("" at
 // the root).
-bool currentDirectory(int drive, std::string& out);
+[[nodiscard]] bool currentDirectory(int drive, std::string& out);
 // Changes the current directory of the path's drive (the current drive when
 // none is given); on the current drive the host working directory follows.
-bool changeDirectory(const char* dosPath);
+[[nodiscard]] bool changeDirectory(const char* dosPath);
 
 // Resolves a DOS path to a host path. Fails (ENOENT) only for an unmounted
 // drive; a path that does not exist still resolves, keeping the given case.
-bool resolvePath(const char* dosPath, std::string& hostPath);
+[[nodiscard]] bool resolvePath(const char* dosPath, std::string& hostPath);
 
 // The host path that `dosPath` resolves to, with each existing component
 // spelled as stored, for showing a path so that it can be used in a shell.
@@ -76,15 +75,15 @@ class HeldDirectory {
 
   // False (errno set) when the text does not name a directory that can be
   // opened (EINVAL for text of another form); paths then resolve as usual.
-  bool hold(const char* dosDirectory);
+  [[nodiscard]] bool hold(const char* dosDirectory);
   bool held() const { return dir_ != nullptr; }
   void release();
 
  private:
-  friend bool locate(const char*, HostEntry&, Lookup);
-  friend bool locateDirectory(const char*, HostEntry&);
+  friend bool locate(const char*, host::HostEntry&, Lookup);
+  friend bool locateDirectory(const char*, host::HostEntry&);
   std::string text_;
-  std::shared_ptr<const OpenDirectory> dir_;
+  std::shared_ptr<const host::OpenDirectory> dir_;
 };
 
 // For the file services of this folder: where a DOS path lies for the host
@@ -96,15 +95,15 @@ class HeldDirectory {
 // own host call is then the exact match, and after that finds nothing,
 // retryCaseBlind gives the spelling of a case-blind match to call again.
 enum class Lookup { matched, asGiven };
-bool locate(const char* dosPath, HostEntry& at, Lookup lookup = Lookup::matched);
+[[nodiscard]] bool locate(const char* dosPath, host::HostEntry& at, Lookup lookup = Lookup::matched);
 // After a call on an entry located asGiven failed: true, with the entry
 // respelled, when nothing is there under the name as given (ENOENT) but a
 // case-blind match is; otherwise false with errno as it was.
-bool retryCaseBlind(HostEntry& at);
+[[nodiscard]] bool retryCaseBlind(host::HostEntry& at);
 // The same for a directory given as programs put it before a file name (""
 // the current directory, "X:", or a path that may end in a separator): a
 // held directory itself ("." in it), or the host path.
-bool locateDirectory(const char* dosDirectory, HostEntry& at);
+[[nodiscard]] bool locateDirectory(const char* dosDirectory, host::HostEntry& at);
 
 // The names in one directory as paths are matched there (letter case
 // aside), from the resolver's index of it: for trying many names with one
@@ -120,7 +119,7 @@ class DirectoryNames {
   bool contains(const std::string& name);
 
  private:
-  HostEntry dir_;
+  host::HostEntry dir_;
   bool located_ = false;
   bool checked_ = false;
   uint64_t device_ = 0, inode_ = 0;

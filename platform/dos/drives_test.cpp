@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "platform/dos/attributes.h"
-#include "platform/dos/files.h"
+#include "platform/dos/entries.h"
+#include "platform/dos/file_reader.h"
+#include "platform/dos/file_writer.h"
 #include "platform/dos/find.h"
 
 #include "tests/support/test_support.h"

@@ -1,6 +1,9 @@
 // Reading in text and binary mode, the writer's release and faults, delete
 // and the rename that never replaces.
-#include "platform/dos/files.h"
+#include "platform/dos/directory_lock.h"
+#include "platform/dos/entries.h"
+#include "platform/dos/file_reader.h"
+#include "platform/dos/file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
+#include "platform/host/faults.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::dos {
@@ -23,7 +26,7 @@ std::string readAll(DosFile& f) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override { initDrives(); }
-  void TearDown() override { clearFaults(); }
+  void TearDown() override { host::clearFaults(); }
   test::TempDir dir;
 };
 
@@ -66,18 +69,21 @@ TEST_F(FilesTest, WriterReleasesToDiskAndReportsFaults) {
     EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT"});
   }
   struct Case {
-    FaultOp op;
+    host::FaultOp op;
     int error;
-  } cases[] = {{FaultOp::write, ENOSPC}, {FaultOp::sync, EIO}, {FaultOp::close, EIO}, {FaultOp::rename, ENOSPC}};
+  } cases[] = {{host::FaultOp::write, ENOSPC},
+               {host::FaultOp::sync, EIO},
+               {host::FaultOp::close, EIO},
+               {host::FaultOp::rename, ENOSPC}};
   for (const Case& c : cases) {
-    planFault(c.op, 1, c.error);
+    host::planFault(c.op, 1, c.error);
     DosWriter w;
     ASSERT_TRUE(w.create(dir.file("NEW").c_str()));
     ASSERT_TRUE(w.write("abc", 3));
     EXPECT_FALSE(w.release() && w.place());
     EXPECT_EQ(errno, c.error);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT"}) << "nothing is left under either name";
-    clearFaults();
+    host::clearFaults();
   }
   DosWriter w;
   EXPECT_FALSE(w.create(dir.file("nodir/OUT").c_str()));
@@ -150,22 +156,6 @@ TEST_F(FilesTest, DeleteAndExistence) {
   EXPECT_FALSE(pathExists(dir.file("F").c_str()));
   EXPECT_FALSE(deleteFile(dir.file("F").c_str()));
   EXPECT_EQ(errno, ENOENT);
-}
-
-TEST(Faults, NthCallOnceOrFromThenOn) {
-  planFault(FaultOp::rename, 2, EIO);
-  EXPECT_FALSE(faultNow(FaultOp::rename));
-  EXPECT_TRUE(faultNow(FaultOp::rename));
-  EXPECT_FALSE(faultNow(FaultOp::rename));
-  planFault(FaultOp::write, 1, ENOSPC, true);
-  EXPECT_TRUE(faultNow(FaultOp::write));
-  EXPECT_TRUE(faultNow(FaultOp::write));
-  EXPECT_EQ(errno, ENOSPC);
-  clearFaults();
-  EXPECT_FALSE(faultNow(FaultOp::write));
-  void* block = allocateZeroed(16);
-  EXPECT_NE(block, nullptr);
-  std::free(block);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/host_entry.h"
 #include "platform/dos/dos_path.h"
 #include "platform/host/ascii.h"
+#include "platform/host/host_entry.h"
 
 namespace qvx::dos {
 namespace {
@@ -79,9 +79,9 @@ bool DirectorySearch::findFirst(const char* dosPattern, uint8_t searchAttributes
   namePattern_ = dosPattern + dirLength;
   searchAttributes_ = searchAttributes;
   std::string dir(dosPattern, dirLength);
-  HostEntry at;
+  host::HostEntry at;
   if (!locateDirectory(dir.c_str(), at)) return false;
-  dir_ = OpenDirectory::open(at);
+  dir_ = host::OpenDirectory::open(at);
   if (dir_ == nullptr) {
     errno = ENOENT;
     return false;
@@ -108,7 +108,7 @@ bool DirectorySearch::readBatch() {
     batch_.resize(kBatch);
     dropped = true;
   };
-  bool read = forEachName(HostEntry(dir_, "."), [&](const char* name) {
+  bool read = host::forEachName(host::HostEntry(dir_, "."), [&](const char* name) {
     if (!first && std::strcmp(name, after.c_str()) <= 0) return;
     bool dots = std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
     if (dots && atRoot_) return;
@@ -132,7 +132,7 @@ bool DirectorySearch::entryFound(const std::string& name, FindData& found) {
   struct stat st;
   if (fstatat(dir_->fd(), name.c_str(), &st, 0) != 0) return false;  // gone, or a dangling link
   if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return false;
-  uint8_t attr = hostAttributes(HostEntry(dir_, name), st);
+  uint8_t attr = hostAttributes(host::HostEntry(dir_, name), st);
   uint8_t hiding = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
   if ((hiding & ~searchAttributes_) != 0) return false;
   found.name = name;
@@ -158,7 +158,7 @@ bool DirectorySearch::findNext(FindData& found) {
 }
 
 bool unchangedSinceFound(const char* dosPath, const FindData& found) {
-  HostEntry at;
+  host::HostEntry at;
   if (!locate(dosPath, at)) return false;
   // The entry's own status serves unless it is a link.
   const struct stat* own = at.status();

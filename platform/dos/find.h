@@ -28,9 +28,11 @@
 #include <string>
 #include <vector>
 
-namespace qvx::dos {
-
+namespace qvx::host {
 class OpenDirectory;
+}
+
+namespace qvx::dos {
 
 struct FindData {
   std::string name;  // as stored on the host
@@ -57,7 +59,7 @@ class DirectorySearch {
   bool readBatch();
   bool entryFound(const std::string& name, FindData& found);
 
-  std::shared_ptr<const OpenDirectory> dir_;
+  std::shared_ptr<const host::OpenDirectory> dir_;
   std::string namePattern_;
   uint8_t searchAttributes_ = 0;
   bool atRoot_ = false;

@@ -11,17 +11,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/host/terminal_mode.h"
+
 namespace qvx::dos {
 namespace {
 
-// What the signal handlers need to remove the block: plain data only.
+// The block is removed at these signals too.
+constexpr host::SignalSet kRemoveSignals = host::signalBit(SIGTERM) | host::signalBit(SIGHUP);
+
+// What the signal clean-up needs to remove the block: plain data only.
 struct Block {
   int fd = -1;
   char path[4096] = "";
   char dir[4096] = "";  // the private directory made for it, or ""
-  struct sigaction previousTerm {};
-  struct sigaction previousHup {};
-  bool handlers = false;
 };
 Block block;
 std::string pathText;
@@ -58,27 +60,7 @@ void unlinkNow() {
   block.dir[0] = '\0';
 }
 
-void onTerminate(int sig) {
-  unlinkNow();
-  sigaction(SIGTERM, &block.previousTerm, nullptr);
-  sigaction(SIGHUP, &block.previousHup, nullptr);
-  raise(sig);
-}
-
-// A signal the program was started with ignored stays ignored.
-void installHandler(int sig, struct sigaction& previous) {
-  struct sigaction sa {};
-  sa.sa_handler = onTerminate;
-  sigemptyset(&sa.sa_mask);
-  if (sigaction(sig, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
-  sigaction(sig, &sa, nullptr);
-}
-
-void installHandlers() {
-  installHandler(SIGTERM, block.previousTerm);
-  installHandler(SIGHUP, block.previousHup);
-  block.handlers = true;
-}
+void unlinkAtSignal(int) { unlinkNow(); }
 
 bool copyText(char (&out)[4096], const std::string& text) {
   if (text.size() >= sizeof out) return false;
@@ -197,7 +179,7 @@ bool installMailbox() {
   }
   block.fd = fd;
   pathText = block.path;
-  installHandlers();
+  host::addSignalCleanup(unlinkAtSignal, kRemoveSignals);
   setenv(kMailboxVariable, block.path, 1);
   return true;
 }
@@ -217,11 +199,7 @@ void removeMailbox() {
   close(block.fd);
   block.fd = -1;
   pathText.clear();
-  if (block.handlers) {
-    sigaction(SIGTERM, &block.previousTerm, nullptr);
-    sigaction(SIGHUP, &block.previousHup, nullptr);
-    block.handlers = false;
-  }
+  host::removeSignalCleanup(unlinkAtSignal);
   if (hadPrevious) {
     setenv(kMailboxVariable, previousValue.c_str(), 1);
   } else {

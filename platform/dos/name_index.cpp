@@ -47,7 +47,7 @@ std::unordered_map<DirKey, DirIndex, DirKeyHash>& indexes() {
   return all;
 }
 
-bool statDirectory(const HostEntry& dir, struct stat& st) {
+bool statDirectory(const host::HostEntry& dir, struct stat& st) {
   bool ok = dir.in && dir.name == "." ? fstat(dir.in->fd(), &st) == 0
                                       : fstatat(dir.dirFd(), dir.name.c_str(), &st, 0) == 0;
   return ok && S_ISDIR(st.st_mode);
@@ -58,7 +58,7 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 }
 
 // The index of a directory, read again when its time says that it changed.
-DirIndex* indexFor(const HostEntry& dir, DirKey* keyFound = nullptr) {
+DirIndex* indexFor(const host::HostEntry& dir, DirKey* keyFound = nullptr) {
   struct stat st;
   if (!statDirectory(dir, st)) return nullptr;
   DirKey key{st.st_dev, st.st_ino};
@@ -70,7 +70,7 @@ DirIndex* indexFor(const HostEntry& dir, DirKey* keyFound = nullptr) {
   DirIndex& ix = all[key];
   ix.names.clear();
   ix.mtime = st.st_mtim;
-  if (!forEachName(dir, [&](const char* name) { ix.names.add(name); })) {
+  if (!host::forEachName(dir, [&](const char* name) { ix.names.add(name); })) {
     all.erase(key);
     return nullptr;
   }
@@ -79,7 +79,7 @@ DirIndex* indexFor(const HostEntry& dir, DirKey* keyFound = nullptr) {
 
 // After a change of our own: the index (if there is one) takes the
 // directory's new time, so the change does not cost a fresh read.
-DirIndex* indexAfterChange(const HostEntry& dir) {
+DirIndex* indexAfterChange(const host::HostEntry& dir) {
   auto& all = indexes();
   // An open directory tells which it is without asking the host.
   if (dir.in && all.find(DirKey{dir.in->device(), dir.in->inode()}) == all.end()) return nullptr;
@@ -164,12 +164,12 @@ bool FoldedNames::mayHold(const std::string& name) const {
   return false;
 }
 
-bool caseBlindMatch(const HostEntry& directory, const std::string& name, std::string& stored) {
+bool caseBlindMatch(const host::HostEntry& directory, const std::string& name, std::string& stored) {
   DirIndex* ix = indexFor(directory);
   if (ix == nullptr || !ix->names.mayHold(name)) return false;
   std::string best;
   bool found = false;
-  forEachName(directory, [&](const char* n) {
+  host::forEachName(directory, [&](const char* n) {
     if (sameFolded(n, name) && (!found || best > n)) {
       best = n;
       found = true;
@@ -179,15 +179,15 @@ bool caseBlindMatch(const HostEntry& directory, const std::string& name, std::st
   return found;
 }
 
-void noteCreated(const HostEntry& entry) {
+void noteCreated(const host::HostEntry& entry) {
   if (DirIndex* ix = indexAfterChange(entry.directory())) ix->names.add(entry.baseName());
 }
 
-void noteRemoved(const HostEntry& entry) {
+void noteRemoved(const host::HostEntry& entry) {
   if (DirIndex* ix = indexAfterChange(entry.directory())) ix->names.remove(entry.baseName());
 }
 
-void noteRenamed(const HostEntry& from, const HostEntry& to) {
+void noteRenamed(const host::HostEntry& from, const host::HostEntry& to) {
   if (!from.sameDirectoryAs(to)) {
     noteRemoved(from);
     noteCreated(to);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/host_entry.h"
+#include "platform/host/host_entry.h"
 
 namespace qvx::dos {
 
@@ -44,12 +44,12 @@ class FoldedNames {
 // The stored spelling of `name` in `directory` when only a case-blind match
 // has it (the match that sorts first, so the choice does not depend on the
 // order the host lists them in).
-bool caseBlindMatch(const HostEntry& directory, const std::string& name, std::string& stored);
+bool caseBlindMatch(const host::HostEntry& directory, const std::string& name, std::string& stored);
 
 // This process made, removed or renamed an entry: the index of its
 // directory follows, and takes the directory's new time.
-void noteCreated(const HostEntry& entry);
-void noteRemoved(const HostEntry& entry);
-void noteRenamed(const HostEntry& from, const HostEntry& to);
+void noteCreated(const host::HostEntry& entry);
+void noteRemoved(const host::HostEntry& entry);
+void noteRenamed(const host::HostEntry& from, const host::HostEntry& to);
 
 }  // namespace qvx::dos

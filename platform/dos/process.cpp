@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "platform/dos/drives.h"
-#include "platform/dos/faults.h"
 #include "platform/dos/host_paths.h"
 #include "platform/dos/dos_path.h"
+#include "platform/host/faults.h"
 
 extern char** environ;
 
@@ -119,7 +119,8 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
 
   IgnoreKeyboardSignals quiet;
   pid_t pid = -1;
-  int error = faultNow(FaultOp::spawn) ? errno : posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+  int error = host::faultNow(host::FaultOp::spawn) ? errno
+                                                   : posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (error != 0) {
     errno = loaderError(error);

@@ -1,7 +1,7 @@
 // The BIOS serial port services; see bios_serial.h.
 #include "platform/serial/bios_serial.h"
 
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 
 namespace qvx::serial {
 namespace {
@@ -11,7 +11,7 @@ constexpr uint16_t kDivisors[8] = {1047, 768, 384, 192, 96, 48, 24, 12};
 
 // Polls a register until all of `mask` is set or the time-out has passed.
 bool waitFor(SerialPorts& ports, uint16_t address, uint8_t mask) {
-  dos::Clock& clock = dos::clock();
+  host::Clock& clock = host::clock();
   int64_t start = 0;
   if (!clock.monotonicMs(start)) return (ports.in(address) & mask) == mask;
   for (;;) {

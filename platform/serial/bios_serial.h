@@ -6,7 +6,7 @@
 //
 // Send and receive wait for the modem's handshake lines and the line status
 // with a time-out. The BIOS counted polling loops for it, about half a second
-// on the PCs of the time; here it is 500 ms of the clock (qvx::dos::clock()),
+// on the PCs of the time; here it is 500 ms of the clock (qvx::host::clock()),
 // so tests with the fake clock do not wait.
 //
 // A port number without an address (no such port, or beyond the table)

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::serial {
@@ -13,14 +13,14 @@ namespace {
 class BiosSerialTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::setClock(&clock);
+    host::setClock(&clock);
     ports.attach(0, &line);
   }
-  void TearDown() override { dos::setClock(nullptr); }
+  void TearDown() override { host::setClock(nullptr); }
 
   // No host device may be reached from these tests.
   test::ScopedEnv com1{"QVXCOM1", ""}, com2{"QVXCOM2", ""}, com3{"QVXCOM3", ""}, com4{"QVXCOM4", ""};
-  dos::FakeClock clock;
+  host::FakeClock clock;
   FakeLine line;
   SerialPorts ports;
 };

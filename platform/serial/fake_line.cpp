@@ -1,5 +1,5 @@
 // The test line; see line.h.
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 #include "platform/serial/line.h"
 
 namespace qvx::serial {
@@ -12,7 +12,7 @@ int FakeLine::receive() {
 bool FakeLine::transmit(uint8_t byte) {
   if (!room) return false;
   int64_t ms = 0;
-  dos::clock().monotonicMs(ms);
+  host::clock().monotonicMs(ms);
   sent.push_back(Sent{ms, byte});
   return true;
 }

@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 
 namespace qvx::serial {
 namespace {
@@ -103,7 +103,7 @@ void applyFormat(struct termios& t, const LineFormat& f) {
 
 int64_t nowMs() {
   int64_t ms = 0;
-  dos::clock().monotonicMs(ms);
+  host::clock().monotonicMs(ms);
   return ms;
 }
 
@@ -157,10 +157,10 @@ void TtyLine::drain() {
   if (ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
   int64_t limit = nowMs() + static_cast<int64_t>(queued) * charMs + 1000;
   while (queued > 0 && nowMs() < limit) {
-    dos::clock().sleepMs(charMs);
+    host::clock().sleepMs(charMs);
     if (ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
   }
-  dos::clock().sleepMs(2 * charMs);
+  host::clock().sleepMs(2 * charMs);
 }
 
 void TtyLine::configure(const LineFormat& format) {

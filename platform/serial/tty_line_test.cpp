@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 #include "platform/serial/bios_serial.h"
 #include "platform/serial/pseudo_terminal.h"
 #include "tests/support/test_support.h"
@@ -30,7 +30,7 @@ int receiveSoon(Line& line) {
   for (int i = 0; i < 2000; ++i) {
     int byte = line.receive();
     if (byte >= 0) return byte;
-    dos::clock().sleepMs(1);
+    host::clock().sleepMs(1);
   }
   return -1;
 }

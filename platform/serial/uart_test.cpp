@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 
 namespace qvx::serial {
 namespace {
@@ -11,12 +11,12 @@ namespace {
 class UartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::setClock(&clock);
+    host::setClock(&clock);
     uart.reset(LineFormat{});
   }
-  void TearDown() override { dos::setClock(nullptr); }
+  void TearDown() override { host::setClock(nullptr); }
 
-  dos::FakeClock clock;
+  host::FakeClock clock;
   FakeLine line;
   Uart uart{&line};
 };

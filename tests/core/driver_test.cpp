@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos/directory_lock.h"
 #include "platform/dos/drives.h"
-#include "platform/dos/files.h"
 
 #include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"

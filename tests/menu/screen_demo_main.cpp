@@ -22,18 +22,16 @@ int main(int argc, char** argv) {
   putText("Quorvel agent menu");
   setCursor(3, 7);
   brightenCells(18);
-  setCursor(4, 5);
-  putChar(0xC7);
-  for (int i = 0; i < 28; ++i) putChar(0xC4);
-  putChar(0xB6);
+  drawDivider(4, 5, 28);
   drawBox(12, 50, 4, 3);
   setCursor(20, 2);
   putText("Press keys; q ends.");
   setCursor(24, 79);
   putChar('#');
+  bool insertMode = false;
   for (;;) {
     setCursor(22, 2);
-    int key = getKey();
+    int key = getKey(insertMode, false);
     char line[32];
     std::snprintf(line, sizeof line, "Key: %3d  Insert: %d", key, insertMode ? 1 : 0);
     setCursor(22, 2);

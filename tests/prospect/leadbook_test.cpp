@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/clock.h"
+#include "platform/dos/package_date.h"
 #include "qvx/version.h"
 #include "tests/prospect/scripted_modem.h"
 #include "tests/support/test_support.h"

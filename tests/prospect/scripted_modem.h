@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos/clock.h"
+#include "platform/host/clock.h"
 #include "platform/serial/pseudo_terminal.h"
 #include "platform/serial/serial_ports.h"
 
@@ -73,7 +73,7 @@ class ScriptedModem {
 };
 
 // The fake clock, with the modem answering at every reading.
-class ModemClock : public dos::FakeClock {
+class ModemClock : public host::FakeClock {
  public:
   ModemClock(ScriptedModem& modem, serial::SerialPorts& ports, int com) : modem_(modem), ports_(ports), com_(com) {}
   bool monotonicMs(int64_t& ms) override {

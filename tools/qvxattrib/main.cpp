@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/dos/attributes.h"
-#include "platform/dos/files.h"
+#include "platform/dos/entries.h"
 #include "platform/dos/find.h"
 #include "platform/dos/dos_path.h"
 #include "qvx/version.h"

@@ -1,10 +1,10 @@
-// Where a DOS path lies on the host, for the services of this folder (the
-// programs use DOS paths only): either a name in a directory that is open by
-// descriptor, reached with the *at calls, or a full host path.
+// Where a DOS path lies on the host, for the file services of platform/dos
+// (the programs use DOS paths only): either a name in a directory that is
+// open by descriptor, reached with the *at calls, or a full host path.
 //
-// Paths into a directory that a program holds (HeldDirectory, drives.h) come
-// out as its descriptor and a bare name, so the directory's own path is not
-// resolved again for every file, and a directory renamed, removed or
+// Paths into a directory that a program holds (HeldDirectory, dos/drives.h)
+// come out as its descriptor and a bare name, so the directory's own path is
+// not resolved again for every file, and a directory renamed, removed or
 // replaced by a link under that path cannot send a file anywhere else.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace qvx::dos {
+namespace qvx::host {
 
 // A host directory open by descriptor; closed with the last entry that uses
 // it, so a service part-way through never works through a closed (or
@@ -94,4 +94,4 @@ bool onFatFileSystem(const HostEntry& at, const struct stat& st);
 // counts). False (errno set) when it cannot be read.
 bool forEachName(const HostEntry& directory, const std::function<void(const char*)>& visit);
 
-}  // namespace qvx::dos
+}  // namespace qvx::host

@@ -1,9 +1,9 @@
 // Fault plans; see faults.h.
-#include "platform/dos/faults.h"
+#include "platform/host/faults.h"
 
 #include <cerrno>
 
-namespace qvx::dos {
+namespace qvx::host {
 namespace {
 
 struct Plan {
@@ -43,4 +43,4 @@ bool faultNow(FaultOp op) {
   return true;
 }
 
-}  // namespace qvx::dos
+}  // namespace qvx::host

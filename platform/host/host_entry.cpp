@@ -1,5 +1,5 @@
 // Host entries and open directories; see host_entry.h.
-#include "platform/dos/host_entry.h"
+#include "platform/host/host_entry.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -8,7 +8,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-namespace qvx::dos {
+namespace qvx::host {
 namespace {
 
 bool fatMagic(const struct statfs& fs) { return fs.f_type == MSDOS_SUPER_MAGIC; }
@@ -140,4 +140,4 @@ bool forEachName(const HostEntry& directory, const std::function<void(const char
   return true;
 }
 
-}  // namespace qvx::dos
+}  // namespace qvx::host

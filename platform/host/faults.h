@@ -4,7 +4,7 @@
 // Nothing is planned in a normal run, so every check is one comparison.
 #pragma once
 
-namespace qvx::dos {
+namespace qvx::host {
 
 enum class FaultOp { open, create, write, sync, close, remove, rename, setAttributes, allocate, spawn };
 
@@ -22,4 +22,4 @@ void watchOperations(void (*watcher)(FaultOp));
 // the operation must fail now.
 bool faultNow(FaultOp op);
 
-}  // namespace qvx::dos
+}  // namespace qvx::host

@@ -1,9 +1,10 @@
 // The package date kept as an offset, never the host clock.
-#include "platform/dos/clock.h"
+#include "platform/dos/package_date.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/dos/machine.h"
+#include "platform/host/clock.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::dos {
@@ -14,9 +15,9 @@ TEST(PackageDate, SetDateKeepsAnOffsetBesideTheHostClock) {
   test::ScopedEnv xdg("XDG_STATE_HOME", state.path().c_str());
   test::ScopedEnv tz("TZ", "UTC");
   tzset();
-  FakeClock fake;
+  host::FakeClock fake;
   fake.hostSeconds = 1766491200;  // 2025-12-23 12:00:00 UTC
-  setClock(&fake);
+  host::setClock(&fake);
 
   EXPECT_EQ(packageTime(), fake.hostSeconds);
   ASSERT_TRUE(setPackageDate(1990, 7, 4));
@@ -35,18 +36,7 @@ TEST(PackageDate, SetDateKeepsAnOffsetBesideTheHostClock) {
   EXPECT_FALSE(setPackageDate(1990, 13, 1));
   EXPECT_TRUE(setPackageDate(1992, 2, 29));
   EXPECT_EQ(packageDateTime().year, 1992);
-  setClock(nullptr);
-}
-
-TEST(FakeClockTest, EveryReadingAdvancesSoPollsEnd) {
-  FakeClock fake;
-  fake.stepMs = 3;
-  int64_t a = 0, b = 0;
-  ASSERT_TRUE(fake.monotonicMs(a));
-  ASSERT_TRUE(fake.monotonicMs(b));
-  EXPECT_EQ(b - a, 3);
-  fake.readable = false;
-  EXPECT_FALSE(fake.monotonicMs(a));
+  host::setClock(nullptr);
 }
 
 TEST(Machine, VersionAndDrives) {

@@ -1,7 +1,6 @@
-// Clocks and the package date; see clock.h.
-#include "platform/dos/clock.h"
+// The package date; see package_date.h.
+#include "platform/dos/package_date.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -11,28 +10,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host/clock.h"
+
 namespace qvx::dos {
 namespace {
-
-class HostClock : public Clock {
- public:
-  bool monotonicMs(int64_t& ms) override {
-    struct timespec ts;
-    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return false;
-    ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    return true;
-  }
-  int64_t hostTime() override { return static_cast<int64_t>(std::time(nullptr)); }
-  void sleepMs(int64_t ms) override {
-    if (ms <= 0) return;
-    struct timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
-  }
-};
-
-HostClock hostClock;
-Clock* current = &hostClock;
 
 std::string stateDir() {
   const char* xdg = std::getenv("XDG_STATE_HOME");
@@ -76,23 +57,7 @@ bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 }  // namespace
 
-Clock& clock() { return *current; }
-void setClock(Clock* replacement) { current = replacement != nullptr ? replacement : &hostClock; }
-
-bool FakeClock::monotonicMs(int64_t& ms) {
-  if (!readable) return false;
-  ms = nowMs;
-  nowMs += stepMs;
-  return true;
-}
-
-void FakeClock::sleepMs(int64_t ms) {
-  if (ms <= 0) return;
-  nowMs += ms;
-  slept += ms;
-}
-
-int64_t packageTime() { return clock().hostTime() + readOffset(); }
+int64_t packageTime() { return host::clock().hostTime() + readOffset(); }
 
 int64_t packageDateOffset() { return readOffset(); }
 
@@ -110,8 +75,8 @@ bool setPackageDate(int year, int month, int day) {
   int last = days[month - 1] + (month == 2 && leapYear(year) ? 1 : 0);
   if (day > last) return false;
 
-  int64_t host = clock().hostTime();
-  time_t now = static_cast<time_t>(host + readOffset());
+  int64_t hostNow = host::clock().hostTime();
+  time_t now = static_cast<time_t>(hostNow + readOffset());
   struct tm tm;
   localtime_r(&now, &tm);
   tm.tm_year = year - 1900;
@@ -120,7 +85,7 @@ bool setPackageDate(int year, int month, int day) {
   tm.tm_isdst = -1;
   time_t wanted = mktime(&tm);
   if (wanted == static_cast<time_t>(-1)) return false;
-  return writeOffset(static_cast<int64_t>(wanted) - host);
+  return writeOffset(static_cast<int64_t>(wanted) - hostNow);
 }
 
 }  // namespace qvx::dos

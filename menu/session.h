@@ -1,0 +1,50 @@
+// One run of the menu: its table, where it lives, the colour scheme, the menu
+// file, and what the exit routine needs. main.cpp owns the one session and
+// hands it by reference to start-up, the menu loop, running rows and
+// requests; each test builds a fresh one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "menu/locate.h"
+#include "menu/menu_table.h"
+#include "menu/screen/screen.h"
+
+namespace qvx::menu {
+
+struct MenuSession {
+  MenuTable table;
+  MenuHome home;
+
+  // The monochrome scheme: set at start-up from the equipment list, switched
+  // by Ctrl-B and Ctrl-F.
+  bool monoScheme = false;
+  // The attribute screens are cleared with: 0x1B (light cyan on blue), or
+  // 0x07 with the monochrome scheme.
+  uint8_t screenAttr = 0x07;
+  // Flipped by the Insert key; off at start.
+  bool insertMode = false;
+  // The bar's attribute and the screen attribute it was worked out for, kept
+  // from one list to the next; invalid at first, so the first list works it
+  // out.
+  int barScreenAttr = 0xFFFF;
+  uint8_t barAttr = 0;
+
+  // The menu was started from A: on a machine with exactly one diskette drive.
+  bool singleDriveOnA = false;
+  // As named on the command line, or "QVXMNU.QVX".
+  std::string menuFileName = "QVXMNU.QVX";
+  // Where the menu file was found (drive, directory, final backslash).
+  std::string menuDirectory;
+
+  // The cursor shape at start-up, put back at the end.
+  uint16_t savedCursorShape = 0x0607;
+  // The exit routine runs once, however the program ends.
+  bool exitRoutineDone = false;
+};
+
+// getKey with the session's Insert mode and scheme.
+inline int getKey(MenuSession& session) { return getKey(session.insertMode, session.monoScheme); }
+
+}  // namespace qvx::menu

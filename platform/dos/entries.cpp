@@ -1,0 +1,81 @@
+// Entry queries and changes; see entries.h.
+#include "platform/dos/entries.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos/drives.h"
+#include "platform/dos/name_index.h"
+#include "platform/host/faults.h"
+#include "platform/host/host_entry.h"
+
+namespace qvx::dos {
+
+bool directoryExists(const char* dosPath) {
+  host::HostEntry at;
+  struct stat st;
+  if (!locate(dosPath, at) || fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return true;
+  errno = ENOTDIR;
+  return false;
+}
+
+EntryKind entryKind(const char* dosPath) {
+  host::HostEntry at;
+  if (!locate(dosPath, at)) return EntryKind::none;
+  const struct stat* st = at.status();
+  if (st == nullptr) return EntryKind::none;
+  return S_ISDIR(st->st_mode) ? EntryKind::directory : EntryKind::other;
+}
+
+bool deleteFile(const char* dosPath) {
+  host::HostEntry at;
+  if (!locate(dosPath, at, Lookup::asGiven)) return false;
+  if (host::faultNow(host::FaultOp::remove)) return false;
+  bool removed = ::unlinkat(at.dirFd(), at.name.c_str(), 0) == 0 ||
+                 (retryCaseBlind(at) && ::unlinkat(at.dirFd(), at.name.c_str(), 0) == 0);
+  if (!removed) return false;
+  noteRemoved(at);
+  return true;
+}
+
+bool renameFile(const char* fromDosPath, const char* toDosPath) {
+  host::HostEntry from, to;
+  if (!locate(fromDosPath, from, Lookup::asGiven) || !locate(toDosPath, to)) return false;
+  if (host::faultNow(host::FaultOp::rename)) return false;
+  if (to.status() != nullptr) {
+    errno = EACCES;
+    return false;
+  }
+  auto rename = [&] {
+    return ::renameat2(from.dirFd(), from.name.c_str(), to.dirFd(), to.name.c_str(), RENAME_NOREPLACE) == 0;
+  };
+  if (rename() || (retryCaseBlind(from) && rename())) {
+    noteRenamed(from, to);
+    return true;
+  }
+  if (errno == EEXIST) {
+    errno = EACCES;
+    return false;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
+  if (::linkat(from.dirFd(), from.name.c_str(), to.dirFd(), to.name.c_str(), 0) != 0) {
+    if (errno == EEXIST) errno = EACCES;
+    return false;
+  }
+  noteCreated(to);
+  if (::unlinkat(from.dirFd(), from.name.c_str(), 0) != 0) return false;
+  noteRemoved(from);
+  return true;
+}
+
+bool pathExists(const char* dosPath) {
+  host::HostEntry at;
+  return locate(dosPath, at) && at.status() != nullptr;
+}
+
+}  // namespace qvx::dos

@@ -1,0 +1,210 @@
+// Writing files; see file_writer.h.
+#include "platform/dos/file_writer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dos/drives.h"
+#include "platform/dos/name_index.h"
+#include "platform/host/faults.h"
+
+namespace qvx::dos {
+namespace {
+
+// A write past RLIMIT_FSIZE must fail with EFBIG like any other full disk,
+// not kill the program.
+void ignoreFileSizeSignal() {
+  static bool done = false;
+  if (!done) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    done = true;
+  }
+}
+
+// Temporary names: the name a file is for, hidden, with a mark and the
+// process number, in the same directory (so the rename into place stays in
+// one file system and the search for print files never sees them).
+constexpr const char* kTemporaryMark = "~qvx";
+
+host::HostEntry temporaryFor(const host::HostEntry& target) {
+  return target.sibling("." + target.baseName() + kTemporaryMark + std::to_string(getpid()));
+}
+
+bool isTemporaryName(const char* name) {
+  if (name[0] != '.') return false;
+  const char* mark = nullptr;
+  for (const char* p = std::strstr(name, kTemporaryMark); p != nullptr; p = std::strstr(p + 1, kTemporaryMark))
+    mark = p;
+  if (mark == nullptr) return false;
+  const char* digits = mark + std::strlen(kTemporaryMark);
+  if (*digits == '\0') return false;
+  for (const char* p = digits; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
+  return true;
+}
+
+bool syncDirectoryOf(const host::HostEntry& entry) {
+  if (entry.in) return fsync(entry.in->fd()) == 0 || errno == EINVAL;
+  host::HostEntry dir = entry.directory();
+  int dfd = ::open(dir.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return true;  // nothing to sync through
+  bool ok = fsync(dfd) == 0 || errno == EINVAL;
+  int error = errno;
+  ::close(dfd);
+  errno = error;
+  return ok;
+}
+
+}  // namespace
+
+DosWriter::~DosWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  discard();
+}
+
+void DosWriter::discard() {
+  if (!hasTemporary_) return;
+  if (::unlinkat(temporary_.dirFd(), temporary_.name.c_str(), 0) == 0) noteRemoved(temporary_);
+  hasTemporary_ = false;
+}
+
+bool DosWriter::create(const char* dosPath) {
+  ignoreFileSizeSignal();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  discard();
+  used_ = 0;
+  host::HostEntry target;
+  if (!locate(dosPath, target)) return false;
+  if (host::faultNow(host::FaultOp::create)) return false;
+  if (const struct stat* st = target.status(); st != nullptr && S_ISDIR(st->st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  host::HostEntry temp = temporaryFor(target);
+  fd_ = ::openat(temp.dirFd(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0 && errno == EEXIST && ::unlinkat(temp.dirFd(), temp.name.c_str(), 0) == 0) {
+    // Left by a dead process of this number.
+    noteRemoved(temp);
+    fd_ = ::openat(temp.dirFd(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
+  if (fd_ < 0) return false;
+  target_ = std::move(target);
+  temporary_ = std::move(temp);
+  hasTemporary_ = true;
+  noteCreated(temporary_);
+  return true;
+}
+
+bool DosWriter::flush() {
+  size_t done = 0;
+  while (done < used_) {
+    if (host::faultNow(host::FaultOp::write)) return false;
+    ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  used_ = 0;
+  return true;
+}
+
+bool DosWriter::write(const void* data, size_t size) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    if (used_ == sizeof buffer_ && !flush()) return false;
+    size_t take = sizeof buffer_ - used_;
+    if (take > size) take = size;
+    std::memcpy(buffer_ + used_, p, take);
+    used_ += take;
+    p += take;
+    size -= take;
+  }
+  return true;
+}
+
+bool DosWriter::release() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok = flush();
+  int error = errno;
+  if (ok && (host::faultNow(host::FaultOp::sync) || fsync(fd_) != 0)) {
+    ok = false;
+    error = errno;
+  }
+  bool closeFault = host::faultNow(host::FaultOp::close);
+  if (closeFault) error = errno;
+  if (::close(fd_) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (closeFault) ok = false;
+  fd_ = -1;
+  if (!ok) discard();
+  errno = error;
+  return ok;
+}
+
+bool DosWriter::place() {
+  if (fd_ >= 0 || !hasTemporary_) {
+    errno = EBADF;
+    return false;
+  }
+  const host::HostEntry& from = temporary_;
+  bool renamed = !host::faultNow(host::FaultOp::rename) && ::renameat2(from.dirFd(), from.name.c_str(), target_.dirFd(),
+                                                                       target_.name.c_str(), RENAME_NOREPLACE) == 0;
+  if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
+    // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
+    renamed = ::linkat(from.dirFd(), from.name.c_str(), target_.dirFd(), target_.name.c_str(), 0) == 0;
+    if (renamed) ::unlinkat(from.dirFd(), from.name.c_str(), 0);
+  }
+  int error = errno;
+  if (!renamed) {
+    discard();
+    errno = error;
+    return false;
+  }
+  noteRenamed(temporary_, target_);
+  hasTemporary_ = false;
+  // The new name must reach the disk too before anything relies on it.
+  if (!syncDirectoryOf(target_)) {
+    error = errno;
+    if (::unlinkat(target_.dirFd(), target_.name.c_str(), 0) == 0) noteRemoved(target_);
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+void removeLeftOverTemporaries(const char* dosDirectory) {
+  host::HostEntry at;
+  if (!locateDirectory(dosDirectory, at)) return;
+  std::shared_ptr<const host::OpenDirectory> dir = host::OpenDirectory::open(at);
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  host::forEachName(host::HostEntry(dir, "."), [&](const char* name) {
+    if (isTemporaryName(name)) names.push_back(name);
+  });
+  for (const std::string& name : names) {
+    if (::unlinkat(dir->fd(), name.c_str(), 0) == 0) noteRemoved(host::HostEntry(dir, name));
+  }
+}
+
+}  // namespace qvx::dos

@@ -1,0 +1,55 @@
+// Writing a file through a DOS path, with a release that puts the data on
+// disk and a placing under its name that never replaces. Failures return false with errno set, so strerror gives the
+// standard message ("No such file or directory", "No space left on device").
+#pragma once
+
+#include <cstddef>
+
+#include "platform/host/host_entry.h"
+
+namespace qvx::dos {
+
+// A file written in binary mode under a temporary name beside the name it
+// is for, and put in place under that name only once it is complete and on
+// disk, never replacing anything there: a run that dies half-way leaves no
+// short file under the real name, and two writers never share one file.
+// The temporary name is hidden (a leading "."), ends in "~qvx" and the
+// process number, and is created exclusively, so it never follows a link.
+class DosWriter {
+ public:
+  DosWriter() = default;
+  DosWriter(const DosWriter&) = delete;
+  DosWriter& operator=(const DosWriter&) = delete;
+  ~DosWriter();  // removes a temporary file that was not put in place
+
+  // Creates the temporary file for `dosPath` (a stale one of this process
+  // number goes first: that process is gone).
+  [[nodiscard]] bool create(const char* dosPath);
+  [[nodiscard]] bool write(const void* data, size_t size);
+  // Flush, fsync, close. After a failure the temporary file is removed.
+  [[nodiscard]] bool release();
+  // Renames the released file to its name without replacing (EEXIST when
+  // the name is taken, by a link too) and syncs the directory, so a true
+  // result means the data and its name are on disk (a print file may then
+  // be deleted without risk). After a failure nothing is left under either
+  // name.
+  [[nodiscard]] bool place();
+
+ private:
+  bool flush();
+  void discard();
+
+  int fd_ = -1;
+  host::HostEntry target_;     // the name the file is for
+  host::HostEntry temporary_;  // while hasTemporary_
+  bool hasTemporary_ = false;
+  size_t used_ = 0;
+  unsigned char buffer_[8192];
+};
+
+// Removes the temporary files that writers of runs that died left in a
+// directory. Only while no other writer can be using the directory (see
+// DirectoryLock).
+void removeLeftOverTemporaries(const char* dosDirectory);
+
+}  // namespace qvx::dos

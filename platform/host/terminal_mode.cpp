@@ -1,0 +1,178 @@
+// The clean-ups at a fatal signal and the terminal's mode; see
+// terminal_mode.h.
+#include "platform/host/terminal_mode.h"
+
+#include <cerrno>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qvx::host {
+namespace {
+
+constexpr int kSignalLimit = 64;  // SignalSet has a bit for each number below
+
+struct Entry {
+  SignalCleanup cleanup;
+  SignalSet signals;
+};
+
+// Changed only with every signal blocked (SignalsHeld), so the handler
+// never sees the table half-way through a change.
+struct Registry {
+  Entry entries[kMaxSignalCleanups] = {};
+  int count = 0;
+  SignalSet handled = 0;  // signals our handler is installed for
+  struct sigaction previous[kSignalLimit] = {};
+};
+
+Registry registry;
+
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Gives `sig` the disposition it had before our handler took it.
+void handBack(int sig) {
+  if ((registry.handled & signalBit(sig)) == 0) return;
+  sigaction(sig, &registry.previous[sig], nullptr);
+  registry.handled &= ~signalBit(sig);
+}
+
+void onFatalSignal(int sig, siginfo_t* info, void*) {
+  int savedErrno = errno;
+  for (int i = registry.count - 1; i >= 0; --i) {
+    if (registry.entries[i].signals & signalBit(sig)) registry.entries[i].cleanup(sig);
+  }
+  handBack(sig);
+  // A signal that was sent is sent again, to the disposition from before;
+  // a fault comes back by itself when the faulting instruction runs again.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+  errno = savedErrno;
+}
+
+void takeSignal(int sig) {
+  if ((registry.handled & signalBit(sig)) != 0) return;
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sa.sa_sigaction = onFatalSignal;
+  sa.sa_flags = SA_SIGINFO;
+  // The clean-ups run once through, not again from inside for another
+  // signal.
+  sigfillset(&sa.sa_mask);
+  if (sigaction(sig, &sa, &registry.previous[sig]) == 0) registry.handled |= signalBit(sig);
+}
+
+// Hands back the signals that no clean-up is about any more.
+void handBackUnwanted() {
+  SignalSet wanted = 0;
+  for (int i = 0; i < registry.count; ++i) wanted |= registry.entries[i].signals;
+  for (int sig = 1; sig < kSignalLimit; ++sig) {
+    if ((wanted & signalBit(sig)) == 0) handBack(sig);
+  }
+}
+
+}  // namespace
+
+bool addSignalCleanup(SignalCleanup cleanup, SignalSet signals) {
+  SignalsHeld held;
+  Entry* entry = nullptr;
+  for (int i = 0; i < registry.count; ++i) {
+    if (registry.entries[i].cleanup == cleanup) entry = &registry.entries[i];
+  }
+  if (entry == nullptr) {
+    if (registry.count == kMaxSignalCleanups) return false;
+    entry = &registry.entries[registry.count++];
+    entry->cleanup = cleanup;
+  }
+  entry->signals = signals & ~SignalSet{1};  // bit 0 is no signal
+  for (int sig = 1; sig < kSignalLimit; ++sig) {
+    if (entry->signals & signalBit(sig)) takeSignal(sig);
+  }
+  handBackUnwanted();
+  return true;
+}
+
+void removeSignalCleanup(SignalCleanup cleanup) {
+  SignalsHeld held;
+  int kept = 0;
+  for (int i = 0; i < registry.count; ++i) {
+    if (registry.entries[i].cleanup != cleanup) registry.entries[kept++] = registry.entries[i];
+  }
+  registry.count = kept;
+  handBackUnwanted();
+}
+
+namespace {
+
+// What the clean-up needs to put the terminal back: plain data only.
+struct Terminal {
+  volatile sig_atomic_t saved = 0;
+  volatile sig_atomic_t raw = 0;
+  int fd = -1;
+  struct termios mode {};
+};
+
+Terminal terminal;
+
+void restoreAtSignal(int) { restoreTerminalMode(); }
+
+}  // namespace
+
+bool saveTerminalMode(int fd, SignalSet restoreOn) {
+  if (terminal.saved || !isatty(fd) || tcgetattr(fd, &terminal.mode) != 0) return false;
+  terminal.fd = fd;
+  terminal.raw = 0;
+  terminal.saved = 1;
+  addSignalCleanup(restoreAtSignal, restoreOn);
+  return true;
+}
+
+bool terminalModeSaved() { return terminal.saved != 0; }
+
+bool enterRawMode(RawMode mode) {
+  if (!terminal.saved) return false;
+  struct termios raw = terminal.mode;
+  raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+  if (mode == RawMode::screen) {
+    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~tcflag_t(OPOST);
+    raw.c_lflag &= ~tcflag_t(ECHONL | ISIG | IEXTEN);
+    raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+  }
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  terminal.raw = tcsetattr(terminal.fd, TCSANOW, &raw) == 0 ? 1 : 0;
+  return terminal.raw != 0;
+}
+
+bool inRawMode() { return terminal.raw != 0; }
+
+void restoreTerminalMode() {
+  if (!terminal.saved) return;
+  int savedErrno = errno;
+  tcsetattr(terminal.fd, TCSANOW, &terminal.mode);
+  terminal.raw = 0;
+  errno = savedErrno;
+}
+
+void releaseTerminalMode() {
+  if (!terminal.saved) return;
+  removeSignalCleanup(restoreAtSignal);
+  restoreTerminalMode();
+  terminal.saved = 0;
+  terminal.fd = -1;
+}
+
+}  // namespace qvx::host

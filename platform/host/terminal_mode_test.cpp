@@ -1,0 +1,223 @@
+// The fatal-signal clean-ups, run in child processes that die by the signal,
+// and the terminal's mode on a pseudo-terminal.
+#include "platform/host/terminal_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qvx::host {
+namespace {
+
+int reportFd = -1;  // the child's end of the pipe the clean-ups write to
+
+void say(const char* text) {
+  if (write(reportFd, text, 1) < 0) {
+    // The test sees the missing byte.
+  }
+}
+
+void cleanupA(int) { say("a"); }
+void cleanupB(int) { say("b"); }
+void cleanupC(int) { say("c"); }
+void cleanupGone(int) { say("x"); }
+
+// Runs `body` in a child; gives its wait status and what it wrote.
+int inChild(void (*body)(), std::string& said) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    reportFd = fds[1];
+    // Crashes: no core file, and no sanitizer's report first.
+    struct rlimit noCore {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(SIGSEGV, SIG_DFL);
+    body();
+    _exit(99);
+  }
+  close(fds[1]);
+  said.clear();
+  char buf[64];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) said.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  return status;
+}
+
+void registerThree() {
+  addSignalCleanup(cleanupA, signalBit(SIGTERM) | signalBit(SIGHUP) | signalBit(SIGSEGV));
+  addSignalCleanup(cleanupGone, signalBit(SIGTERM) | signalBit(SIGHUP) | signalBit(SIGSEGV));
+  addSignalCleanup(cleanupB, signalBit(SIGTERM));
+  addSignalCleanup(cleanupC, signalBit(SIGHUP) | signalBit(SIGSEGV));
+  removeSignalCleanup(cleanupGone);
+}
+
+TEST(SignalCleanups, RunLastFirstForTheirSignalsThenTheSignalEndsTheProgram) {
+  struct Case {
+    const char* name;
+    void (*body)();
+    int sig;
+    const char* said;
+  } cases[] = {
+      {"SIGTERM sent", [] { registerThree(); raise(SIGTERM); }, SIGTERM, "ba"},
+      {"SIGHUP sent", [] { registerThree(); raise(SIGHUP); }, SIGHUP, "ca"},
+      {"a real fault",
+       [] {
+         registerThree();
+         void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+         if (page == MAP_FAILED) _exit(98);
+         say(static_cast<volatile char*>(page)[0] == 0 ? "0" : "1");
+       },
+       SIGSEGV, "ca"},
+  };
+  for (const Case& c : cases) {
+    std::string said;
+    int status = inChild(c.body, said);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.name << " status " << status;
+    EXPECT_EQ(said, c.said) << c.name;
+  }
+}
+
+void previousHandler(int) {
+  say("p");
+  _exit(7);
+}
+
+TEST(SignalCleanups, AnIgnoredSignalStaysIgnoredAndTheHandlerBeforeGetsTheSignal) {
+  std::string said;
+  int status = inChild(
+      [] {
+        signal(SIGHUP, SIG_IGN);
+        signal(SIGTERM, previousHandler);
+        addSignalCleanup(cleanupA, signalBit(SIGTERM) | signalBit(SIGHUP));
+        raise(SIGHUP);
+        raise(SIGTERM);
+      },
+      said);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+  EXPECT_EQ(said, "ap");
+}
+
+TEST(SignalCleanups, TheLastCleanUpOutHandsTheSignalBack) {
+  auto disposition = [] {
+    struct sigaction now {};
+    sigaction(SIGUSR2, nullptr, &now);
+    return now.sa_handler;
+  };
+  ASSERT_EQ(disposition(), SIG_DFL);
+  ASSERT_TRUE(addSignalCleanup(cleanupA, signalBit(SIGUSR2)));
+  ASSERT_TRUE(addSignalCleanup(cleanupB, signalBit(SIGUSR2)));
+  EXPECT_NE(disposition(), SIG_DFL);
+  removeSignalCleanup(cleanupA);
+  EXPECT_NE(disposition(), SIG_DFL);
+  ASSERT_TRUE(addSignalCleanup(cleanupB, signalBit(SIGUSR1)));  // another signal now
+  EXPECT_EQ(disposition(), SIG_DFL);
+  removeSignalCleanup(cleanupB);
+}
+
+class Pty {
+ public:
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(slave, 0);
+    tcgetattr(slave, &original);
+  }
+  ~Pty() {
+    close(slave);
+    close(master);
+  }
+  struct termios now() const {
+    struct termios t {};
+    tcgetattr(slave, &t);
+    return t;
+  }
+  bool inOriginalMode() const {
+    struct termios t = now();
+    return t.c_lflag == original.c_lflag && t.c_iflag == original.c_iflag && t.c_oflag == original.c_oflag &&
+           t.c_cflag == original.c_cflag;
+  }
+  int master = -1;
+  int slave = -1;
+  struct termios original {};
+};
+
+TEST(TerminalModeTest, RawModesAreMadeFromTheSavedModeAndPutBack) {
+  Pty pty;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_FALSE(saveTerminalMode(fds[0], 0)) << "a pipe is no terminal";
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_FALSE(enterRawMode(RawMode::keys)) << "nothing saved";
+
+  ASSERT_TRUE(saveTerminalMode(pty.slave, 0));
+  EXPECT_FALSE(saveTerminalMode(pty.slave, 0)) << "one owner at a time";
+  ASSERT_TRUE(enterRawMode(RawMode::keys));
+  EXPECT_TRUE(inRawMode());
+  struct termios t = pty.now();
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(t.c_lflag & ISIG, pty.original.c_lflag & ISIG) << "signal keys stay";
+  EXPECT_EQ(t.c_oflag, pty.original.c_oflag);
+
+  ASSERT_TRUE(enterRawMode(RawMode::screen));
+  t = pty.now();
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+
+  restoreTerminalMode();
+  EXPECT_FALSE(inRawMode());
+  EXPECT_TRUE(pty.inOriginalMode());
+
+  // A child turns output processing off: the next raw mode comes from the
+  // saved mode, not from what the child left.
+  t = pty.now();
+  t.c_oflag &= ~tcflag_t(OPOST);
+  tcsetattr(pty.slave, TCSANOW, &t);
+  ASSERT_TRUE(enterRawMode(RawMode::keys));
+  EXPECT_EQ(pty.now().c_oflag, pty.original.c_oflag);
+
+  releaseTerminalMode();
+  EXPECT_FALSE(terminalModeSaved());
+  EXPECT_TRUE(pty.inOriginalMode());
+  EXPECT_FALSE(enterRawMode(RawMode::keys));
+}
+
+int childSlave = -1;
+
+TEST(TerminalModeTest, ASignalPutsTheSavedModeBack) {
+  Pty pty;
+  childSlave = pty.slave;
+  std::string said;
+  int status = inChild(
+      [] {
+        addSignalCleanup(cleanupA, signalBit(SIGTERM));
+        if (!saveTerminalMode(childSlave, signalBit(SIGTERM)) || !enterRawMode(RawMode::screen)) _exit(98);
+        raise(SIGTERM);
+      },
+      said);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(said, "a") << "the clean-up from before the terminal was taken runs after";
+  EXPECT_TRUE(pty.inOriginalMode());
+}
+
+}  // namespace
+}  // namespace qvx::host
