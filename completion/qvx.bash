@@ -44,6 +44,7 @@ _qvx_options_ended() {
 _qvx_complete_option() {
   [[ ${COMP_WORDS[COMP_CWORD]} == -* ]] && ! _qvx_options_ended || return 1
   _qvx_add_words "${COMP_WORDS[COMP_CWORD]}" "$(_qvx_options "${COMP_WORDS[0]}")"
+  return 0
 }
 
 # Converters: their options, the DOS options /VER and /DEBUG, and

@@ -12,7 +12,9 @@ export LC_ALL=C
 cd "$(mktemp -d)"
 trap 'rm -rf "$PWD"' EXIT
 mkdir -p in cases menus config/qvx etc2/qvx
-touch in/WPUL0001 MORE.QVX more.qvx MENUMSG.QVX other.txt menus/SALES.QVX config/qvx/SITE.QVX etc2/qvx/ALL.QVX
+# "--junk" is a file: an option word is completed from the options alone, and
+# after "--" from the files.
+touch -- --junk in/WPUL0001 MORE.QVX more.qvx MENUMSG.QVX other.txt menus/SALES.QVX config/qvx/SITE.QVX etc2/qvx/ALL.QVX
 unset QVX QVXMENUFILE
 export HOME=$PWD XDG_CONFIG_HOME=$PWD/config XDG_CONFIG_DIRS=$PWD/etc1:$PWD/etc2
 printf '%s\r\n' 'Agent Programs' 'Convert,vantorconv,in' ',D:\SHOWCASE,cases' 'Leave,,3' 'Kits,C:\KITS\pwl.exe' \
@@ -49,7 +51,7 @@ check "cases" survconv in ca
 check "in" vantorconv i
 check "--help" vantorconv --he
 check "--json" casedump --j
-check "" casedump -- --j
+check "--junk" casedump -- --j
 check "in/WPUL0001" casedump in/W
 
 # Menu files in any case but not the request file, directories, and by name
