@@ -123,11 +123,13 @@ _qvx_attrib() {
 # The program names of the menu whose file QVXMENUFILE names (the menu tells
 # the programs it starts): the file name in each row's program field (the
 # second), without drive, directory or extension, which menureq finds in the
-# row's program. False when there is no such file to read.
+# row's program. False when there is no such file to read. Only the part a
+# menu reads is looked at (64 lines of at most 550 characters), so a file
+# that is no menu file cannot hold up the shell.
 _qvx_menu_programs() {
   local file=${QVXMENUFILE:-} line title program
   [[ -n $file && -f $file && -r $file ]] || return 1
-  {
+  head -c 35500 -- "$file" | head -n 64 | {
     IFS= read -r _ && # the heading
       while IFS= read -r line || [[ -n $line ]]; do
         IFS=, read -r title program _ <<<"${line%$'\r'}"
@@ -135,7 +137,7 @@ _qvx_menu_programs() {
         program=${program%.*}
         [[ -n $program ]] && printf '%s\n' "$program"
       done
-  } <"$file" | sort -u
+  } | sort -u
 }
 
 # menureq: an option (first only), then the program to ask for (those of
