@@ -4,7 +4,8 @@
 # patterns). Builds nothing: build first with -DQVX_BENCH=ON, which also
 # builds bench-bin/io_floor beside BIN_DIR.
 #
-# Usage: bench/converters.sh [MODE] [-n N] [-r RUNS] [BIN_DIR [FAMILY...]]
+# Usage: bench/converters.sh [MODE] [-n N] [-r RUNS] [--against FLOOR]
+#                            [BIN_DIR [FAMILY...]]
 #        (BIN_DIR default build/bin; FAMILY vantor, surv, zeph)
 # Modes:
 #   (none)      each converter on N (1,000) print files under hyperfine, then
@@ -15,17 +16,23 @@
 #               prints the median, min and max of each (and its median
 #               processor time), the ratio of the medians and the range of
 #               the run-by-run ratios; io_floor writes as many case files
-#               for each print file as the converter does for its sample
+#               for each print file as the converter does for its sample.
+#               --against says which floor: "file" (the default: each case
+#               file synced and placed before the next), "batch" (io_floor
+#               --batch: one sync for many case files) or "both" (the three
+#               programs in turn, a ratio to each floor)
 #   --memory    peak resident memory of each converter at N = 100, 1,000 and
 #               10,000 print files (-n gives other sizes, comma-separated)
 #   --syscalls  system calls per print file under strace -c -f, for the
 #               converter and for io_floor, on N (1,000) print files
+#               (--against batch: io_floor --batch)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 mode=time
 files=""
 runs=11
+against=file
 while [ $# -gt 0 ]; do
   case "$1" in
     --floor) mode=floor ;;
@@ -33,6 +40,10 @@ while [ $# -gt 0 ]; do
     --syscalls) mode=syscalls ;;
     -n) files=$2; shift ;;
     -r) runs=$2; shift ;;
+    --against)
+      against=$2; shift
+      case "$against" in file|batch|both) ;; *) echo "converters.sh: --against takes file, batch or both" >&2; exit 2 ;; esac
+      ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "converters.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
@@ -50,6 +61,14 @@ families=("$@")
 floor=$bin/../bench-bin/io_floor
 
 need() { command -v "$1" >/dev/null || { echo "$1 is missing (apt-get install -y $2)" >&2; exit 1; }; }
+
+# floor_args WAY: io_floor's options for the per-file or the batch floor
+# (with the list of print files that hold two illustrations), in fargs.
+floor_args() {
+  fargs=()
+  [ "$1" = file ] || fargs+=(--batch)
+  fargs+=(--two "$work/template.two")
+}
 
 patterns() {
   case "$1" in
@@ -152,34 +171,42 @@ for family in "${families[@]}"; do
       [ -x "$floor" ] || { echo "no io_floor in $bin/../bench-bin (configure with -DQVX_BENCH=ON)" >&2; exit 1; }
       n=${files:-2000}
       make_template "$family" "$n" "$work/template"
+      case "$against" in
+        file) ways=(file) ;;
+        batch) ways=(batch) ;;
+        both) ways=(file batch) ;;
+      esac
       : >"$work/conv.txt"
-      : >"$work/floor.txt"
-      : >"$work/ratio.txt"
       : >"$work/conv-cpu.txt"
-      : >"$work/floor-cpu.txt"
+      for way in "${ways[@]}"; do : >"$work/$way.txt"; : >"$work/$way-cpu.txt"; : >"$work/$way-ratio.txt"; done
       # One warm-up of each, then the runs in turn, so a slow spell of the
-      # machine falls on both.
+      # machine falls on all.
       fresh "$work"; timed "$conv" "$work/in" "$work/out/" >/dev/null
-      fresh "$work"; timed "$floor" --two "$work/template.two" "$work/in" "$work/out" "${pats[@]}" >/dev/null
+      for way in "${ways[@]}"; do floor_args "$way"; fresh "$work"; timed "$floor" "${fargs[@]}" "$work/in" "$work/out" "${pats[@]}" >/dev/null; done
       for ((r = 1; r <= runs; r++)); do
         fresh "$work"; read -r c cc < <(timed "$conv" "$work/in" "$work/out/"); check_result "$work" "$family"
-        fresh "$work"; read -r f fc < <(timed "$floor" --two "$work/template.two" "$work/in" "$work/out" "${pats[@]}"); check_result "$work" "$family"
         echo "$c" >>"$work/conv.txt"
-        echo "$f" >>"$work/floor.txt"
         echo "$cc" >>"$work/conv-cpu.txt"
-        echo "$fc" >>"$work/floor-cpu.txt"
-        awk -v c="$c" -v f="$f" 'BEGIN { printf "%.4f\n", c / f }' >>"$work/ratio.txt"
+        for way in "${ways[@]}"; do
+          floor_args "$way"
+          fresh "$work"; read -r f fc < <(timed "$floor" "${fargs[@]}" "$work/in" "$work/out" "${pats[@]}"); check_result "$work" "$family"
+          echo "$f" >>"$work/$way.txt"
+          echo "$fc" >>"$work/$way-cpu.txt"
+          awk -v c="$c" -v f="$f" 'BEGIN { printf "%.4f\n", c / f }' >>"$work/$way-ratio.txt"
+        done
       done
       read -r cm cmin cmax < <(stats "$work/conv.txt")
-      read -r fm fmin fmax < <(stats "$work/floor.txt")
-      read -r _ rmin rmax < <(stats "$work/ratio.txt")
       read -r ccm _ _ < <(stats "$work/conv-cpu.txt")
-      read -r fcm _ _ < <(stats "$work/floor-cpu.txt")
       printf '== %s: %d print files, %d runs each, in turn\n' "${family}conv" "$n" "$runs"
-      printf '  %-12s median %8.3f s  min %8.3f s  max %8.3f s  (processor %.2f s)\n' "${family}conv" "$cm" "$cmin" "$cmax" "$ccm"
-      printf '  %-12s median %8.3f s  min %8.3f s  max %8.3f s  (processor %.2f s)\n' io_floor "$fm" "$fmin" "$fmax" "$fcm"
-      awk -v c="$cm" -v f="$fm" -v lo="$rmin" -v hi="$rmax" \
-        'BEGIN { printf "  ratio of the medians %.3f (run by run: min %.3f, max %.3f)\n", c / f, lo, hi }'
+      printf '  %-18s median %8.3f s  min %8.3f s  max %8.3f s  (processor %.2f s)\n' "${family}conv" "$cm" "$cmin" "$cmax" "$ccm"
+      for way in "${ways[@]}"; do
+        read -r fm fmin fmax < <(stats "$work/$way.txt")
+        read -r _ rmin rmax < <(stats "$work/$way-ratio.txt")
+        read -r fcm _ _ < <(stats "$work/$way-cpu.txt")
+        printf '  %-18s median %8.3f s  min %8.3f s  max %8.3f s  (processor %.2f s)\n' "io_floor ($way)" "$fm" "$fmin" "$fmax" "$fcm"
+        awk -v c="$cm" -v f="$fm" -v lo="$rmin" -v hi="$rmax" -v w="$way" \
+          'BEGIN { printf "  ratio to the %s floor: medians %.3f (run by run: min %.3f, max %.3f)\n", w, c / f, lo, hi }'
+      done
       ;;
 
     memory)
@@ -204,7 +231,8 @@ for family in "${families[@]}"; do
       strace -c -f -o "$work/conv.strace" "$conv" "$work/in" "$work/out/" </dev/null >/dev/null
       check_result "$work" "$family"
       fresh "$work"
-      strace -c -f -o "$work/floor.strace" "$floor" --two "$work/template.two" "$work/in" "$work/out" "${pats[@]}" </dev/null >/dev/null
+      floor_args "$against"
+      strace -c -f -o "$work/floor.strace" "$floor" "${fargs[@]}" "$work/in" "$work/out" "${pats[@]}" </dev/null >/dev/null
       check_result "$work" "$family"
       printf '== %s: system calls per print file (%d files; failed calls in brackets)\n' "${family}conv" "$n"
       # strace -c rows: % time, seconds, usecs/call, calls, [errors,] syscall.

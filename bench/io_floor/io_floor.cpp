@@ -1,9 +1,9 @@
-// io_floor [--two LIST] SOURCE DESTINATION [PATTERN...]: the file system work
-// that converting the print files of SOURCE cannot avoid, and nothing else,
-// so a converter's time can be set against it (bench/converters.sh --floor).
-// No parsing, no messages, no DOS path resolution: the calls go straight to
-// the host, which is why this program, unlike the package's own, calls POSIX
-// itself.
+// io_floor [--batch [--syncfs]] [--two LIST] SOURCE DESTINATION [PATTERN...]:
+// the file system work that converting the print files of SOURCE cannot
+// avoid, and nothing else, so a converter's time can be set against it
+// (bench/converters.sh --floor). No parsing, no messages, no DOS path
+// resolution: the calls go straight to the host, which is why this program,
+// unlike the package's own, calls POSIX itself.
 //
 // Once per run: an advisory lock on DESTINATION (flock), as a converter holds
 // it so that one run at a time writes there. Then per print file, in the
@@ -23,10 +23,23 @@
 // A print file named in LIST (one name a line) holds a second illustration,
 // as a converter finds a split-dollar part: steps 4 and 5 are done again for
 // C_AUTO_C.SPD. The directories stay open for the run and are reached
-// through their descriptors, the least path work there is. Exit status 0, or
-// 1 with a message when a step fails.
+// through their descriptors, the least path work there is.
+//
+// --batch does the same work the batch way, one sync for many case files: a
+// batch is up to 256 print files, or what was read in 200 ms, whichever
+// comes first. Steps 1 to 3 per print file, and each case file written under
+// a temporary name of its own with its write-back started at once
+// (sync_file_range); at the end of the batch the fsyncs of its case files
+// issued together (one journal commit for them all), or with --syncfs one
+// syncfs of DESTINATION's file system instead; then, in order, each earlier
+// case file moved aside and each temporary renamed into place without
+// replacing; one fsync of DESTINATION; only then the batch's print files
+// deleted.
+//
+// Exit status 0, or 1 with a message when a step fails.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +61,8 @@
 namespace {
 
 constexpr size_t kCaseBytes = 2360;  // a case record: the header and 100 rows
+constexpr size_t kBatchFiles = 256;
+constexpr auto kBatchTime = std::chrono::milliseconds(200);
 
 int failed(const char* what, const std::string& name) {
   std::fprintf(stderr, "io_floor: %s %s: %s\n", what, name.c_str(), std::strerror(errno));
@@ -98,26 +113,32 @@ bool moveAside(int dir, const std::string& name, const char* extension, uint64_t
   }
 }
 
-bool writeCase(int dir, const std::string& name, const char* bytes) {
-  std::string temp = "." + name + "~qvx" + std::to_string(getpid());
-  int fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = write(fd, bytes, kCaseBytes) == static_cast<ssize_t>(kCaseBytes) && fsync(fd) == 0;
-  int error = errno;
-  ok = close(fd) == 0 && ok;
-  ok = ok && renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0;
-  if (!ok) {
-    error = errno;
-    unlinkat(dir, temp.c_str(), 0);
-  }
-  errno = error;
-  return ok && fsync(dir) == 0;
+// A case file under its temporary name: open, written, not yet on disk.
+struct Unplaced {
+  std::string name;       // C_AUTO_C.ADV or C_AUTO_C.SPD
+  const char* extension;  // for the name taken aside
+  std::string temporary;
+  int fd;
+};
+
+// Creates and writes a temporary of its own (a batch holds many); in a
+// batch its write-back starts at once, so the syncs at the end of the batch
+// find the data on its way.
+bool writeUnplaced(int dir, const char* base, const char* extension, bool batch, Unplaced& out) {
+  static char caseBytes[kCaseBytes];
+  static unsigned serial = 0;
+  out.name = std::string(base) + extension;
+  out.extension = extension;
+  out.temporary = "." + out.name + "~qvx" + std::to_string(getpid()) + "." + std::to_string(serial++);
+  out.fd = openat(dir, out.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out.fd < 0) return false;
+  if (write(out.fd, caseBytes, kCaseBytes) != static_cast<ssize_t>(kCaseBytes)) return false;
+  return !batch || sync_file_range(out.fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
 }
 
-bool placeCase(int dir, const char* base, const char* extension, uint64_t& nextAside) {
-  static char caseBytes[kCaseBytes];
-  std::string name = std::string(base) + extension;
-  return moveAside(dir, name, extension, nextAside) && writeCase(dir, name, caseBytes);
+bool place(int dir, const Unplaced& c, uint64_t& nextAside) {
+  return moveAside(dir, c.name, c.extension, nextAside) &&
+         renameat2(dir, c.temporary.c_str(), dir, c.name.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 struct Run {
@@ -125,7 +146,72 @@ struct Run {
   int source, destination;
   std::set<std::string> twoCases;  // print files with a second illustration
   uint64_t nextAside = 0;
+  bool batch = false;
+  bool syncfsForBatch = false;
+  // The batch so far: its case files in the order written, and its print
+  // files.
+  std::vector<Unplaced> unplaced;
+  std::vector<std::string> printFiles;
+  std::chrono::steady_clock::time_point batchStart;
 };
+
+// One case file, the per-file way: on disk and in place before the next.
+bool placeOne(Run& run, const char* extension) {
+  Unplaced c;
+  if (!moveAside(run.destination, std::string("C_AUTO_C") + extension, extension, run.nextAside)) return false;
+  bool ok = writeUnplaced(run.destination, "C_AUTO_C", extension, false, c) && fsync(c.fd) == 0;
+  ok = close(c.fd) == 0 && ok;
+  ok = ok && renameat2(run.destination, c.temporary.c_str(), run.destination, c.name.c_str(), RENAME_NOREPLACE) == 0;
+  if (!ok) unlinkat(run.destination, c.temporary.c_str(), 0);
+  return ok && fsync(run.destination) == 0;
+}
+
+// The end of a batch: its case files on disk, then in place, then its print
+// files gone.
+bool commitBatch(Run& run) {
+  bool ok = true;
+  if (run.syncfsForBatch) {
+    ok = run.unplaced.empty() || syncfs(run.destination) == 0;
+  } else {
+    for (const Unplaced& c : run.unplaced) ok = ok && fsync(c.fd) == 0;
+  }
+  for (const Unplaced& c : run.unplaced) ok = close(c.fd) == 0 && ok;
+  if (!ok) return false;
+  for (const Unplaced& c : run.unplaced) {
+    if (!place(run.destination, c, run.nextAside)) return false;
+  }
+  if (!run.unplaced.empty() && fsync(run.destination) != 0) return false;
+  for (const std::string& name : run.printFiles) {
+    if (unlinkat(run.source, name.c_str(), 0) != 0) return false;
+  }
+  run.unplaced.clear();
+  run.printFiles.clear();
+  return true;
+}
+
+// Writes the case files of one print file, and deletes it or keeps it for
+// the end of the batch.
+int convertOne(Run& run, const std::string& name) {
+  bool two = run.twoCases.count(name) != 0;
+  if (!run.batch) {
+    if (!placeOne(run, ".ADV")) return failed("write", "C_AUTO_C.ADV");
+    if (two && !placeOne(run, ".SPD")) return failed("write", "C_AUTO_C.SPD");
+    if (unlinkat(run.source, name.c_str(), 0) != 0) return failed("delete", name);
+    return 0;
+  }
+  if (run.printFiles.empty()) run.batchStart = std::chrono::steady_clock::now();
+  for (const char* extension : {".ADV", ".SPD"}) {
+    if (extension[1] == 'S' && !two) break;
+    run.unplaced.push_back(Unplaced{});
+    if (!writeUnplaced(run.destination, "C_AUTO_C", extension, true, run.unplaced.back()))
+      return failed("write", run.unplaced.back().temporary);
+  }
+  run.printFiles.push_back(name);
+  if (run.printFiles.size() == kBatchFiles || std::chrono::steady_clock::now() - run.batchStart >= kBatchTime) {
+    if (!commitBatch(run)) return failed("commit the batch in", run.sourcePath);
+  }
+  return 0;
+}
 
 // The print files of one pattern, as a converter takes them.
 int convertAll(Run& run, const char* pattern) {
@@ -150,10 +236,7 @@ int convertAll(Run& run, const char* pattern) {
     }
     if (!archived(std::string(run.sourcePath) + "/" + name)) continue;
     if (!readWhole(run.source, name, buffer)) return failed("read", name);
-    if (!placeCase(run.destination, "C_AUTO_C", ".ADV", run.nextAside)) return failed("write", "C_AUTO_C.ADV");
-    if (run.twoCases.count(name) != 0 && !placeCase(run.destination, "C_AUTO_C", ".SPD", run.nextAside))
-      return failed("write", "C_AUTO_C.SPD");
-    if (unlinkat(run.source, name.c_str(), 0) != 0) return failed("delete", name);
+    if (int status = convertOne(run, name)) return status;
   }
   return 0;
 }
@@ -163,16 +246,23 @@ int convertAll(Run& run, const char* pattern) {
 int main(int argc, char** argv) {
   Run run;
   int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--two") == 0) {
-    std::ifstream list(argv[2]);
-    if (!list) return failed("open", argv[2]);
-    for (std::string line; std::getline(list, line);) {
-      if (!line.empty()) run.twoCases.insert(line);
+  for (; first < argc; ++first) {
+    if (std::strcmp(argv[first], "--batch") == 0) {
+      run.batch = true;
+    } else if (std::strcmp(argv[first], "--syncfs") == 0) {
+      run.syncfsForBatch = true;
+    } else if (std::strcmp(argv[first], "--two") == 0 && first + 1 < argc) {
+      std::ifstream list(argv[++first]);
+      if (!list) return failed("open", argv[first]);
+      for (std::string line; std::getline(list, line);) {
+        if (!line.empty()) run.twoCases.insert(line);
+      }
+    } else {
+      break;
     }
-    first = 3;
   }
-  if (argc - first < 2) {
-    std::fputs("usage: io_floor [--two LIST] SOURCE DESTINATION [PATTERN...]\n", stderr);
+  if (argc - first < 2 || (run.syncfsForBatch && !run.batch)) {
+    std::fputs("usage: io_floor [--batch [--syncfs]] [--two LIST] SOURCE DESTINATION [PATTERN...]\n", stderr);
     return 2;
   }
   run.sourcePath = argv[first];
@@ -185,5 +275,6 @@ int main(int argc, char** argv) {
   for (int i = 0; i < std::max(patterns, 1); ++i) {
     if (int status = convertAll(run, patterns > 0 ? argv[first + 2 + i] : "*")) return status;
   }
+  if (!commitBatch(run)) return failed("commit the batch in", run.sourcePath);
   return 0;
 }

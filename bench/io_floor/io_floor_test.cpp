@@ -4,7 +4,8 @@
 // earlier one moved aside to the next free name, nothing replaced and no
 // temporary left; a second case file for a print file listed as holding two
 // illustrations; an empty file deleted; one without the bit kept; and the
-// destination locked for the run, as a converter locks it.
+// destination locked for the run, as a converter locks it. The same for the
+// batch way, with either sync.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,7 +21,14 @@
 namespace qvx::test {
 namespace {
 
-TEST(IoFloor, ConvertsEveryNewPrintFileWithoutParsingAndReplacesNothing) {
+struct Way {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+class IoFloor : public testing::TestWithParam<Way> {};
+
+TEST_P(IoFloor, ConvertsEveryNewPrintFileWithoutParsingAndReplacesNothing) {
   TempDir dir;
   dir.mkdir("in");
   dir.mkdir("out");
@@ -34,7 +42,9 @@ TEST(IoFloor, ConvertsEveryNewPrintFileWithoutParsingAndReplacesNothing) {
   // Held by "another run": io_floor must wait for it before it writes.
   int held = open(dir.file("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
-  Background floor(QVX_IO_FLOOR, {"--two", dir.file("two"), dir.file("in"), dir.file("out"), "WPUL*", "wpsp*"});
+  std::vector<std::string> args = GetParam().options;
+  args.insert(args.end(), {"--two", dir.file("two"), dir.file("in"), dir.file("out"), "WPUL*", "wpsp*"});
+  Background floor(QVX_IO_FLOOR, args);
   ::usleep(200000);
   EXPECT_TRUE(floor.running());
   EXPECT_EQ(dir.list("out"), std::vector<std::string>{"C_AUTO_C.ADV"});
@@ -55,6 +65,11 @@ TEST(IoFloor, ConvertsEveryNewPrintFileWithoutParsingAndReplacesNothing) {
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(out[i], (std::ostringstream() << std::hex << first + i << ".ADV").str());
   EXPECT_EQ(dir.read("out/" + out[0]), "earlier case");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, IoFloor,
+                         testing::Values(Way{"PerFile", {}}, Way{"Batch", {"--batch"}},
+                                         Way{"BatchWithSyncfs", {"--batch", "--syncfs"}}),
+                         [](const testing::TestParamInfo<Way>& way) { return std::string(way.param.name); });
 
 }  // namespace
 }  // namespace qvx::test
