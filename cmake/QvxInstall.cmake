@@ -1,9 +1,10 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of it:
 # the programs under bin/ (with the lower-case qvxmenu beside QVXMENU), the
-# README, the copyright and changelog files and the examples (the demo install
-# and a menu file to start from among them) under share/doc/qvx/, the manual
-# pages compressed under share/man/man1/, and bash completion for every
-# program.
+# README, the copyright and changelog files and the examples (the demo install,
+# a menu file to start from and a watch's settings among them) under
+# share/doc/qvx/, the manual pages compressed under share/man/man1/, the
+# systemd user service of the converters' --watch, and bash completion for
+# every program.
 include(GNUInstallDirs)
 
 set(QVX_INSTALLED_PROGRAMS vantorconv survconv zephconv QVXMENU leadbook casedump qvxattrib menureq)
@@ -57,6 +58,19 @@ qvx_install_link(vantorconv.1.gz zephconv.1.gz ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md packaging/copyright ${qvx_doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples USE_SOURCE_PERMISSIONS
         PATTERN ".gitattributes" EXCLUDE)
+
+# The user service that runs a converter's --watch (qvx-watch@NAME, set up by
+# ~/.config/qvx/NAME.env), under share/ so that systemd finds it wherever the
+# package goes: /usr/share and /usr/local/share, and ~/.local/share for an
+# install into ~/.local. It names the converters by the directory they are
+# installed in, known only at install time.
+install(CODE "
+  set(QVX_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/qvx-watch@.service.in\"
+    \"${PROJECT_BINARY_DIR}/systemd/qvx-watch@.service\" @ONLY)
+  file(INSTALL \"${PROJECT_BINARY_DIR}/systemd/qvx-watch@.service\"
+    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/systemd/user\")")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/qvx-watch@.service.in)
 
 # bash-completion loads a program's completion from the file of its name.
 foreach(command vantorconv survconv zephconv casedump QVXMENU qvxmenu qvxattrib menureq leadbook)

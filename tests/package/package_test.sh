@@ -1,9 +1,10 @@
 #!/bin/sh
 # package_test.sh BUILD_DIR: makes the Debian package from the build, has
 # lintian check it (when installed), installs it into a scratch root with its
-# own dpkg database, runs a converter on the installed sample print files and
-# QVXMENU --version from there, removes the package, and checks that nothing
-# of it is left. Exit 77 (skipped) without dpkg.
+# own dpkg database, checks what it holds (programs, manual pages, completion,
+# documentation, the watch's user service), runs a converter on the installed
+# sample print files and QVXMENU --version from there, removes the package,
+# and checks that nothing of it is left. Exit 77 (skipped) without dpkg.
 set -eu
 build=$1
 for tool in dpkg dpkg-deb cpack; do
@@ -44,6 +45,20 @@ doc=$root/usr/share/doc/qvx
 for file in README.md copyright changelog.gz examples/menu/QVXMNU.QVX; do
   [ -f "$doc/$file" ] || { echo "not in the documentation: $file"; exit 1; }
 done
+# The user service of the converters' --watch, naming them where the package
+# put them, with the settings file to start from; systemd reads it without a
+# word where systemd-analyze is at hand (the manual page is looked up by name
+# only once installed, so not here).
+unit=$root/usr/share/systemd/user/qvx-watch@.service
+[ -f "$unit" ] || { echo "no user service: qvx-watch@.service"; exit 1; }
+grep -q 'exec "/usr/bin/\$\$QVX_CONVERTER" --watch "\$\$QVX_SOURCE" "\$\$QVX_DESTINATION"' "$unit" ||
+  { echo "the user service does not run the installed converters:"; grep ExecStart "$unit"; exit 1; }
+[ -f "$doc/examples/watch/vantor.env" ] || { echo "not in the documentation: examples/watch/vantor.env"; exit 1; }
+if command -v systemd-analyze >/dev/null 2>&1; then
+  cp "$unit" "$work/qvx-watch@check.service"
+  said=$(systemd-analyze verify --man=no "$work/qvx-watch@check.service" 2>&1) || { echo "$said"; exit 1; }
+  [ -z "$said" ] || { echo "systemd-analyze on the user service: $said"; exit 1; }
+fi
 # The newest changelog entry is the package's version.
 gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^qvx ($version) " ||
   { echo "changelog does not begin with version $version"; exit 1; }
