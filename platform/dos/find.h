@@ -36,10 +36,12 @@ namespace qvx::dos {
 
 struct FindData {
   std::string name;  // as stored on the host
+  // A symbolic link: what the other fields tell is where it points.
+  bool link = false;
   uint32_t size = 0;  // capped at 0xFFFFFFFF
   uint8_t attributes = 0;
   // The host's view of the file when the search listed it, so a program can
-  // tell whether it changed since (see unchangedSinceFound).
+  // tell whether what it opens later is the same file.
   uint64_t hostSize = 0;
   int64_t modifiedSeconds = 0;
   long modifiedNanoseconds = 0;
@@ -69,10 +71,6 @@ class DirectorySearch {
 };
 
 bool matchesWildcard(const char* pattern, const char* name);
-
-// True when `dosPath` is still the file the search found, with the same size
-// and modification time: nothing has written it since.
-bool unchangedSinceFound(const char* dosPath, const FindData& found);
 
 // True when a search for normal files finds `dosPath` (the test that a file is
 // present, as the programs make it).

@@ -67,7 +67,7 @@ TEST_F(CommandsTest, HelpAndVersionConvertNothing) {
              {"--help"}, {"-h"}, {".", "--help"}, {"in", "cases/", "-h"}, {"/VER", "--help"}}) {
       RunResult r = command(p, args);
       EXPECT_EQ(r.exitCode, 0);
-      EXPECT_TRUE(r.out.starts_with(std::string("Usage: ") + p.name + " [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"))
+      EXPECT_TRUE(r.out.starts_with(std::string("Usage: ") + p.name + " [-v] [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"))
           << r.out;
       EXPECT_NE(r.out.find("--version"), std::string::npos);
       EXPECT_EQ(r.err, "");
@@ -149,29 +149,46 @@ TEST_F(CommandsTest, ASourceThatCannotBeSearchedIsNamedWithTheCause) {
 }
 
 // As on DOS, a destination without a final separator ends in the start of a
-// file name; when it names a directory, a note says where the cases go.
+// file name. A note says where the cases go whenever a Linux-style one is
+// taken so (it names a directory or not); a DOS-style one only when it names
+// a directory, as DOS menu rows mean the rest.
 TEST_F(CommandsTest, ADestinationWithoutAFinalSeparatorGetsANote) {
+  root.mkdir("cases/sub");
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
-    putSample(p);
-    RunResult r = command(p, {"in", root.file("cases")});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, std::string(p.name) + ": note: the destination " + root.file("cases") +
-                         " has no final \"/\", so its last part starts the case file name and the case files go to " +
-                         root.path() + "/\n");
-    EXPECT_EQ(r.out, "\nConverting in/" + std::string(p.printName) + "\n\n")
-        << "the messages on standard output as they were";
-    EXPECT_TRUE(root.exists("C_AUTO_C.ADV"));
-    EXPECT_TRUE(root.list("cases").empty());
-    for (const std::string& name : root.list())
-      if (name.starts_with("C_AUTO_C")) ::unlink(root.file(name).c_str());
-
-    // A name that is not a directory is the start of a file name, as meant.
-    putSample(p);
-    r = command(p, {"in", root.file("cases/x")});
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(root.exists("cases/C_AUTO_C.ADV"));
-    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+    struct Case {
+      std::string destination;
+      std::string caseDir;  // where the case files land, relative to root ("" for root)
+      std::string shownParent;  // in the note; none: no note
+    } cases[] = {
+        {root.file("cases"), "", root.path() + "/"},
+        {root.file("cases/nosuchdir"), "cases", root.file("cases") + "/"},
+        {"cases", "", "the current directory"},
+        {"cases/sub", "cases", "cases/"},
+        {"C:\\CASES", "", "C:\\"},
+        {"C:\\CASES\\X", "cases", ""},
+        {"C:\\CASES\\", "cases", ""},
+        {root.file("cases") + "/", "cases", ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.destination);
+      putSample(p);
+      RunOptions options;
+      if (isDosStyle(c.destination)) options.env["QVXMOUNT"] = "C=" + root.path();
+      RunResult r = command(p, {"in", c.destination}, options);
+      EXPECT_EQ(r.exitCode, 0);
+      char separator = isDosStyle(c.destination) ? '\\' : '/';
+      std::string note = std::string(p.name) + ": note: the destination " + c.destination + " has no final \"" +
+                         separator + "\", so its last part starts the case file name and the case files go to " +
+                         c.shownParent + "\n";
+      EXPECT_EQ(r.err, c.shownParent.empty() ? "" : note);
+      EXPECT_EQ(r.out, "\nConverting in/" + std::string(p.printName) + "\n\n")
+          << "the messages on standard output as they were";
+      std::string caseFile = (c.caseDir.empty() ? "" : c.caseDir + "/") + "C_AUTO_C.ADV";
+      EXPECT_TRUE(root.exists(caseFile));
+      for (const std::string& name : root.list(c.caseDir))
+        if (name.starts_with("C_AUTO_C")) ::unlink(root.file((c.caseDir.empty() ? "" : c.caseDir + "/") + name).c_str());
+    }
   }
 }
 
@@ -232,7 +249,9 @@ TEST_F(CommandsTest, NoWaitForAKeyWhenInputIsNotATerminal) {
     RunResult r = command(p, {"in", "cases/"}, options);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.out.ends_with(kPrompt)) << r.out;
-    EXPECT_EQ(r.err, "\n\n");
+    EXPECT_EQ(r.err, std::string(p.name) + ": 0 print files converted, 1 left undone:\n  in/" + p.printName +
+                         ": not an illustration of this kind\n\n\n");
+    ::unlink(root.file(std::string("in/") + p.printName).c_str());
   }
 }
 
