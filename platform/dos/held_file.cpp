@@ -182,6 +182,7 @@ HeldFile::Outcome HeldFile::removeWithin(bool leased) {
   }
   if (host::faultNow(host::FaultOp::remove) || ::unlinkat(dirFd, doomed.c_str(), 0) != 0) {
     int error = errno;
+    if (error == ENOENT) return Outcome::gone;  // someone removed it meanwhile
     undo();
     errno = error;
     return Outcome::failed;
