@@ -335,7 +335,7 @@ class Driver {
     std::fflush(run_.out);
     auto files = [](size_t n) { return std::to_string(n) + (n == 1 ? " print file" : " print files"); };
     if (undone_.empty()) {
-      std::fprintf(run_.err, "%s: %s converted\n", settings_.program, files(converted_).c_str());
+      if (converted_ > 0) std::fprintf(run_.err, "%s: %s converted\n", settings_.program, files(converted_).c_str());
     } else {
       std::fprintf(run_.err, "%s: %s converted, %zu left undone:\n", settings_.program, files(converted_).c_str(),
                    undone_.size());

@@ -6,6 +6,8 @@
 // the messages on standard output.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "platform/dos/dos_path.h"
 #include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
@@ -20,12 +22,16 @@ struct Program {
   const char* family;
   const char* sample;     // a print file that converts
   const char* printName;  // what it is called in the source
+  const char* otherName;  // another name the converter takes
 };
 
 const Program kPrograms[] = {
-    {"vantorconv", "1.3", "Converter for Corvane Vantor Illustrations, v1.3", "vantor", "WPUL0001", "WPUL0001"},
-    {"survconv", "1.0", "Converter for Corvane Survivorship Whole Life, v1.0", "surv", "WL0002.TXT", "WL0002.TXT"},
-    {"zephconv", "5.02", "Converter for Corvane ZEPH Illustrations, v5.02", "zeph", "ZEPHUL02.TXT", "ZEPHUL02.TXT"},
+    {"vantorconv", "1.3", "Converter for Corvane Vantor Illustrations, v1.3", "vantor", "WPUL0001", "WPUL0001",
+     "WPSP0009"},
+    {"survconv", "1.0", "Converter for Corvane Survivorship Whole Life, v1.0", "surv", "WL0002.TXT", "WL0002.TXT",
+     "WL0009.TXT"},
+    {"zephconv", "5.02", "Converter for Corvane ZEPH Illustrations, v5.02", "zeph", "ZEPHUL02.TXT", "ZEPHUL02.TXT",
+     "OTHER.TXT"},
 };
 
 constexpr const char* kPrompt = "\n\nPress any key to continue . . .\a";
@@ -252,6 +258,59 @@ TEST_F(CommandsTest, NoWaitForAKeyWhenInputIsNotATerminal) {
     EXPECT_EQ(r.err, std::string(p.name) + ": 0 print files converted, 1 left undone:\n  in/" + p.printName +
                          ": not an illustration of this kind\n\n\n");
     ::unlink(root.file(std::string("in/") + p.printName).c_str());
+  }
+}
+
+// A script learns from standard error what a run left undone and why, and,
+// on the next run, that the file is passed over and how to send it through
+// again; the DOS messages on standard output stay as they were.
+TEST_F(CommandsTest, TheSummaryTellsAScriptWhatWasLeftUndoneAndWhatWasPassedOver) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    putSample(p);
+    std::string other = std::string("in/") + p.otherName;
+    root.write(other, "nothing a converter knows\n");
+    RunResult first = command(p, {"in", "cases/"});
+    EXPECT_EQ(first.exitCode, 3);
+    EXPECT_EQ(first.err, std::string(p.name) + ": 1 print file converted, 1 left undone:\n  " + other +
+                             ": not an illustration of this kind\n\n\n");
+    EXPECT_NE(first.out.find("Illustration can not be converted.\n"), std::string::npos);
+
+    RunResult second = command(p, {"in", "cases/"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.out, "\n");
+    EXPECT_EQ(second.err, std::string(p.name) + ": 1 print file passed over, as its archive attribute is clear (done " +
+                              "with, or not convertible): " + other + "; qvxattrib +A FILE sends one through again\n");
+
+    RunOptions here;
+    here.cwd = root.path();
+    EXPECT_EQ(run(binPath("qvxattrib"), {"+A", other}, here).exitCode, 0);
+    RunResult third = command(p, {"in", "cases/"});
+    EXPECT_NE(third.out.find("Converting " + other + "\n"), std::string::npos) << third.out;
+    ::unlink(root.file(other).c_str());
+    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+  }
+}
+
+// With -v a script can tell which case files a run wrote, from which print
+// file, and where each earlier one went.
+TEST_F(CommandsTest, VerboseNamesEachCaseFileWrittenAndEachMovedAside) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    putSample(p);
+    root.write("cases/C_AUTO_C.ADV", "earlier case");
+    RunResult r = command(p, {"-v", "in", "cases/"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "\nConverting in/" + std::string(p.printName) + "\n\n") << "as without -v";
+    std::smatch m;
+    std::string program = p.name;
+    ASSERT_TRUE(std::regex_match(r.err, m, std::regex(program + ": moved aside cases/C_AUTO_C.ADV -> cases/([0-9a-f]+\\.ADV)\n" +
+                                                          program + ": wrote cases/C_AUTO_C.ADV from in/" +
+                                                          p.printName + "\n")))
+        << r.err;
+    EXPECT_EQ(root.read("cases/" + m[1].str()), "earlier case");
+    EXPECT_NO_FATAL_FAILURE(readCase(root.file("cases/C_AUTO_C.ADV")));
+    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
   }
 }
 

@@ -125,6 +125,20 @@ TEST_F(DriverTest, EmptyAndAlreadyConvertedFilesArePassedOverSilently) {
   EXPECT_EQ(convert({root.file("in")}).out, first.out);
 }
 
+// Many passed over: a few named, the rest counted.
+TEST_F(DriverTest, ThePrintFilesPassedOverAreNamedUpToAFew) {
+  for (int i = 1; i <= 5; ++i) root.write("in/WPUL000" + std::to_string(i), "RESULT 5\n");
+  root.write("in/WPSP0001", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  EXPECT_EQ(convert({root.file("in"), root.file("cases") + "/"}).exitCode, 3);
+  root.write("in/WPSP0002", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  RunResult r = convert({root.file("in"), root.file("cases") + "/"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "qvx_testconv: 1 print file converted\nqvx_testconv: 5 print files passed over, as their archive "
+                   "attribute is clear (done with, or not convertible): " +
+                       inPrefix() + "WPUL0001, " + inPrefix() + "WPUL0002, " + inPrefix() +
+                       "WPUL0003 and 2 more; qvxattrib +A FILE sends one through again\n");
+}
+
 TEST_F(DriverTest, OptionsInAnyCaseAndPosition) {
   root.write("in/WPUL0001", "ONE\n\nTWO");
   RunResult r = convert({"/ver", root.file("in"), "/Debug", root.file("cases") + "/", "/VER"});
