@@ -227,7 +227,7 @@ class Driver {
         result = kNotRecognised;
         reason = "no yearly row";
       }
-      if (actOn(result, held, shown) && reason.empty()) reason = whyNotConverted(result);
+      actOn(result, held, shown, reason);
       if (converted(result) && !writeCase(found, shown)) {
         result = kLeaveUnchanged;
         reason = withCause("case file not written", run_.caseFileError);
@@ -292,10 +292,10 @@ class Driver {
     std::fprintf(run_.out, "Unable to clear the archive attribute of %s.\n%s\n", shown.c_str(), std::strerror(errno));
   }
 
-  // The messages and archive changes of the results that convert nothing;
-  // true for those.
-  bool actOn(ParseResult result, dos::HeldFile& held, const std::string& shown) {
-    if (!isResultCode(result)) return false;
+  // The messages and archive changes of the results that convert nothing,
+  // and the reason for the summary.
+  void actOn(ParseResult result, dos::HeldFile& held, const std::string& shown, std::string& reason) {
+    if (!isResultCode(result)) return;
     switch (result) {
       case kNotConverted:
         std::fputs("Illustration can not be converted.\n", run_.out);
@@ -309,15 +309,15 @@ class Driver {
       case kConverted:
       case kConvertedKeep:
       case kConvertedMore:
-        return false;
+        return;
     }
     run_.waitAtEnd = true;
+    if (reason.empty()) reason = whyNotConverted(result);
     // It is not taken again until something writes it anew; one that was
     // written meanwhile keeps its bit, so the next run reads it whole.
     dos::HeldFile::Outcome outcome = clearArchive(held);
     if (outcome == dos::HeldFile::Outcome::changed || outcome == dos::HeldFile::Outcome::writing)
-      (void)staysForTheNextRun(shown, outcome == dos::HeldFile::Outcome::writing);
-    return true;
+      reason = staysForTheNextRun(shown, outcome == dos::HeldFile::Outcome::writing);
   }
 
   bool writeCase(const dos::FindData& found, const std::string& shown) {

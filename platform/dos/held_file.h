@@ -18,6 +18,8 @@
 // none while another process has the file open for writing, and while one
 // is held nobody can open it for writing. Where no lease can be had (a file
 // of another user, some file systems) the size-and-time test stands alone.
+// A lease that a writer breaks sends SIGIO: a program that leaves that
+// signal at its default (which ends the program) has it ignored.
 //
 // A delete first claims the file: it renames it to a hidden name of its own
 // in the same directory (".NAME~qvxdel" and the process number), so that a
