@@ -200,11 +200,6 @@ class Driver {
     }
     // Another run may have finished with it since the search listed it.
     if (!(held.attributes() & dos::kAttrArchive)) return;
-    if (held.check() == dos::HeldFile::Check::writing) {
-      std::fprintf(run_.out, "%s is still being written; it stays for the next run.\n\n", shown.c_str());
-      leftUndone(shown, "still being written");
-      return;
-    }
     PrintFile& file = *file_;
     file.echo = run_.debugEcho ? run_.out : nullptr;
     file.file.readFrom(held.fd(), !settings_.binaryInput, held.size());
