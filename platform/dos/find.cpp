@@ -141,11 +141,6 @@ bool DirectorySearch::entryFound(const std::string& name, FindData& found) {
   found.link = link;
   found.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
   found.attributes = attr;
-  found.hostSize = static_cast<uint64_t>(st.st_size);
-  found.modifiedSeconds = st.st_mtim.tv_sec;
-  found.modifiedNanoseconds = st.st_mtim.tv_nsec;
-  found.device = st.st_dev;
-  found.inode = st.st_ino;
   return true;
 }
 
