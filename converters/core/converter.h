@@ -6,8 +6,13 @@
 // finds the print files by the converter's patterns; opens each new one (the
 // archive bit set); hands it to the parser; writes each converted
 // illustration as a case file (case_file.h); then deletes the print file or
-// clears its archive bit. When an illustration was not converted it ends with
-// a keypress prompt, so the agent sees the messages.
+// clears its archive bit. Each print file is held from its open to its end
+// (dos/held_file.h), so another run beside it passes it over, and it is
+// tested for changes again right before the delete or the archive change.
+// When an illustration was not converted it ends with a keypress prompt, so
+// the agent sees the messages, and holds no lock while it waits. On
+// standard error, for scripts: notes, a summary of what was left undone or
+// passed over, and with -v each case file written.
 #pragma once
 
 #include <cstdint>
