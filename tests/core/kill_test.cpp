@@ -181,6 +181,16 @@ class KillTest : public ::testing::Test {
       if (!anyRunning) break;
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    // The next run that writes into a destination removes what a killed
+    // run left there: one more print file for each, converted undisturbed.
+    std::set<std::string> each(destinations.begin(), destinations.end());
+    for (const std::string& destination : each) {
+      const Sample& sample = kind.samples[0];
+      root.write(source + "/" + kind.printName(sample, 0), uniquePrintFile(kind, sample, 0));
+      std::unique_ptr<Background> last(start(kind, destination));
+      RunResult r = last->wait();
+      EXPECT_EQ(r.exitCode, 0) << kind.program << " into " << destination << ": " << r.out << r.err;
+    }
   }
 
   void expectEveryIllustrationWholeInACaseFile() {
