@@ -185,7 +185,7 @@ void restoreAtSignal(int sig) {
 }
 
 void retakeAtContinue(int) {
-  if (!terminal.saved || !(terminal.rawAtStop || terminal.raw) || !inForeground(terminal.fd)) return;
+  if (!terminal.saved || !(terminal.rawAtStop || terminal.raw) || inBackground(terminal.fd)) return;
   int savedErrno = errno;
   terminal.raw = tcsetattr(terminal.fd, TCSANOW, &terminal.rawMode) == 0 ? 1 : 0;
   terminal.rawAtStop = 0;
@@ -248,6 +248,13 @@ bool inForeground(int fd) {
   pid_t group = tcgetpgrp(fd);
   errno = savedErrno;
   return group > 0 && group == getpgrp();
+}
+
+bool inBackground(int fd) {
+  int savedErrno = errno;
+  pid_t group = tcgetpgrp(fd);
+  errno = savedErrno;
+  return group > 0 && group != getpgrp();
 }
 
 bool setForegroundGroup(int fd, pid_t group) {

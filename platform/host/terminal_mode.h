@@ -99,6 +99,11 @@ void releaseTerminalMode();
 // terminal on `fd` (false when `fd` is not the caller's controlling
 // terminal).
 bool inForeground(int fd);
+// Whether another process group is the foreground group of the caller's
+// controlling terminal on `fd` (the caller was sent on with "bg"). A
+// terminal that is not the caller's controlling terminal has no job control:
+// false.
+bool inBackground(int fd);
 // Makes `group` the foreground group, with SIGTTOU blocked meanwhile: a
 // caller whose own group is not in the foreground (a child program took the
 // terminal) is not stopped for asking.
