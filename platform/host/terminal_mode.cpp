@@ -86,9 +86,13 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
     return;
   }
   handBack(sig);
-  // A signal that was sent is sent again, to the disposition from before;
-  // a fault comes back by itself when the faulting instruction runs again.
-  if (info == nullptr || info->si_code <= 0) raise(sig);
+  // A signal that was sent (by a process, or by the terminal for a signal
+  // key or a hang-up) is sent again, to the disposition from before; a
+  // fault comes back by itself when the faulting instruction runs again,
+  // with what the handler from before needs to know about it.
+  const bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) && info != nullptr &&
+                     info->si_code > 0;
+  if (!fault) raise(sig);
   errno = savedErrno;
 }
 

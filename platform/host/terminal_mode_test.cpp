@@ -91,6 +91,40 @@ TEST(SignalCleanups, RunLastFirstForTheirSignalsThenTheSignalEndsTheProgram) {
   }
 }
 
+// Ctrl-\ on a terminal: SIGQUIT from the terminal itself, not from a
+// process, still ends the program after the clean-ups.
+TEST(SignalCleanups, ASignalKeyOfTheTerminalEndsTheProgram) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slaveName = ptsname(master);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    reportFd = fds[1];
+    setsid();
+    if (open(slaveName.c_str(), O_RDWR) < 0) _exit(98);  // the new session's terminal
+    addSignalCleanup(cleanupA, signalBit(SIGQUIT));
+    alarm(5);  // not ended by the key: SIGALRM ends it instead
+    say("r");
+    for (;;) pause();
+  }
+  close(fds[1]);
+  char c = 0;
+  ASSERT_EQ(read(fds[0], &c, 1), 1);
+  ASSERT_EQ(write(master, "\x1c", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
+  EXPECT_EQ(read(fds[0], &c, 1), 1);
+  EXPECT_EQ(c, 'a');
+  close(fds[0]);
+  close(master);
+}
+
 void previousHandler(int) {
   say("p");
   _exit(7);
