@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Builds the package and runs its main job on the bundled sample data.
 #
-# On a terminal: the program menu on the demo install (examples/install), whose
-# items run the three converters on copies of the sample print files and show
-# the case files. Otherwise (a pipe, CI): each converter on a copy of the
-# sample print files, then the case files shown with casedump.
+# On a terminal: the program menus on the demo install (examples/install),
+# whose items run the three converters on copies of the sample print files
+# and show the case files. Otherwise (a pipe, CI): each converter on a copy of
+# the sample print files, then the case files shown with casedump. Every
+# program is built, so `cmake --install build` and `cpack` work afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh cmake ninja-build g++
 # A build tree made by the test command is reused as it is; a new one needs no
 # test libraries.
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DQVX_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target vantorconv survconv zephconv casedump QVXMENU menureq
+cmake --build build -j "$(nproc)"
 bin=$PWD/build/bin
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvx-demo-XXXXXX")
 
@@ -22,8 +23,8 @@ if [ -t 0 ] && [ -t 1 ]; then
   sleep 2
   cd "$work"
   status=0
-  QVXMOUNT="A=$work/floppy;C=/;D=$work" QVX="$work" PATH="$bin:$PATH" "$bin/QVXMENU" || status=$?
-  echo "The menu ended with exit code $status; the demo files stay in $work."
+  QVXMOUNT="A=$work/floppy;C=/;D=$work" QVX="$work" PATH="$bin:$PATH" "$work/START" || status=$?
+  echo "The menus ended with exit code $status; the demo files stay in $work."
   exit 0
 fi
 

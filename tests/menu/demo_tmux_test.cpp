@@ -1,12 +1,15 @@
-// The demo install under tmux, as an agent uses it: move the bar, run a
-// converter item and read what it says, look at the case files, come back
-// to the menu with the bar on that item, ask for a program with menureq, and
-// leave, with the terminal as it was however the menu ends.
+// The demo install under tmux, as an agent uses it through its start script:
+// move the bar, run a converter item and read what it says, look at the case
+// files, come back to the menu with the bar on that item, ask for a program
+// with menureq, go to the second menu and back, and leave for the shell
+// wherever the screen says so, with the terminal as it was however the menu
+// ends.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_session.h"
@@ -23,15 +26,19 @@ class DemoTest : public ::testing::Test {
     ASSERT_EQ(test::run("/bin/sh", {test::sourcePath("examples/install/setup.sh"), dir.file("demo")}).exitCode, 0);
     start();
   }
-  void start() {
+  // Runs `program` (the start script, or the menu itself) in the demo folder
+  // as the demo does.
+  void start(const std::string& program = "START") {
     std::remove(dir.file("status").c_str());
+    std::remove(dir.file("pid").c_str());
     const std::string work = dir.file("demo");
     const std::string bin = test::binPath("");
+    const std::string path = program == "START" ? work + "/START" : bin + program;
     ASSERT_TRUE(pane.start("#!/bin/sh\n"
                            "cd '" + work + "'\n"
                            "stty -g > ../before\n"
                            "QVXMOUNT='A=" + work + "/floppy;C=/;D=" + work + "' QVX='" + work + "' PATH='" + bin +
-                           ":'\"$PATH\" LESS= sh -c 'echo $$ > ../pid; exec \"$0\"' '" + bin + "QVXMENU'\n"
+                           ":'\"$PATH\" LESS= sh -c 'echo $$ > ../pid; exec \"$0\"' '" + path + "'\n"
                            "echo $? > ../status.new && mv ../status.new ../status\n"
                            "stty -g > ../after\n"
                            "echo MENU-ENDED\n"
@@ -83,8 +90,8 @@ TEST_F(DemoTest, AnAgentRunsAConverterReadsItsOutputAndComesBackToTheMenu) {
   std::string bar = lineWithEscapes("Convert Vantor illustrations");
   EXPECT_NE(bar.find("\x1b[34m\x1b[46mConvert Vantor"), std::string::npos) << "the bar is on that item: " << bar;
 
-  ASSERT_TRUE(pane.keys({"Escape"}));  // the first exit item: Exit to DOS
-  EXPECT_EQ(status(), "0\n");
+  ASSERT_TRUE(pane.keys({"Escape"}));  // the first exit item, which leaves for the shell with its own code
+  EXPECT_EQ(status(), "3\n");
   expectTerminalBack();
   EXPECT_TRUE(dir.exists("demo/cases/vantor/C_AUTO_C.ADV"));
   EXPECT_TRUE(dir.exists("demo/print/vantor/WPUL0099")) << "the one that could not be converted stays";
@@ -106,8 +113,9 @@ TEST_F(DemoTest, AProgramAsksForTheNextOneWithMenureq) {
 }
 
 TEST_F(DemoTest, ASecondMenuAsksForTheDisketteUntilItIsIn) {
-  ASSERT_TRUE(pane.keys({"m", "Enter"}));  // More programs: QVXMENU MORE.QVX
+  ASSERT_TRUE(pane.keys({"m", "Enter"}));  // More programs: exit code 10, and START shows MORE.QVX
   ASSERT_TRUE(waitFor("More Agent Programs"));
+  EXPECT_EQ(pane.capture().find("Corvane Agent Programs"), std::string::npos);
   ASSERT_TRUE(pane.keys({"Enter"}));  // Show the policy diskette
   ASSERT_TRUE(waitFor("Policy Diskette"));
   EXPECT_NE(pane.capture().find("in drive A:"), std::string::npos);
@@ -120,17 +128,42 @@ TEST_F(DemoTest, ASecondMenuAsksForTheDisketteUntilItIsIn) {
   EXPECT_NE(pane.capture().find("floppy/C_AUTO_C.ADV"), std::string::npos) << pane.capture();
   ASSERT_TRUE(pane.keys({"Enter"}));
   ASSERT_TRUE(waitFor("More Agent Programs"));
-  ASSERT_TRUE(pane.keys({"Escape"}));  // its first exit item: back to the first menu
+  ASSERT_TRUE(pane.keys({"b", "Enter"}));  // Back to the first menu: exit code 11
   ASSERT_TRUE(waitFor("Corvane Agent Programs"));
   EXPECT_EQ(pane.capture().find("More Agent Programs"), std::string::npos);
-  ASSERT_TRUE(pane.keys({"Escape"}));
+  ASSERT_TRUE(pane.keys({"End", "Enter"}));
   EXPECT_EQ(status(), "0\n");
   expectTerminalBack();
 }
 
+// The help box says "ESC=Exit to DOS" and the last item is "Exit to DOS": in
+// the second menu both leave for the shell, as in the first.
+TEST_F(DemoTest, TheSecondMenuLeavesForTheShellWhereItsScreenSaysSo) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::string status;
+  };
+  const Case cases[] = {
+      {{"Escape"}, "3\n"},        // the first exit item: Leave with exit code 3
+      {{"End", "Enter"}, "0\n"},  // Exit to DOS
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    if (!first) start();
+    first = false;
+    ASSERT_TRUE(pane.keys({"m", "Enter"}));
+    ASSERT_TRUE(waitFor("More Agent Programs"));
+    ASSERT_TRUE(waitFor("ESC=Exit to DOS"));
+    ASSERT_TRUE(pane.keys(c.keys));
+    EXPECT_EQ(status(), c.status);
+    expectTerminalBack();
+    EXPECT_EQ(pane.capture().find("Corvane Agent Programs"), std::string::npos) << "the first menu did not come back";
+  }
+}
+
 TEST_F(DemoTest, TheTerminalIsBackAfterSigtermAndSighup) {
   for (int sig : {SIGTERM, SIGHUP}) {
-    if (sig != SIGTERM) start();
+    start("QVXMENU");
     for (int i = 0; i < 100 && !dir.exists("pid"); ++i) test::pauseMs(20);
     long pid = std::atol(dir.read("pid").c_str());
     ASSERT_GT(pid, 0);
