@@ -108,8 +108,10 @@ void takeSignal(int sig) {
   if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
   if (sig == SIGCONT) {
+    // Not restarted: a read that stopped the program (SIGTTIN, sent on
+    // with "bg") and finds nothing left to read when it goes on must not
+    // block what the resumes asked for.
     sa.sa_handler = onContinue;
-    sa.sa_flags = SA_RESTART;
   } else {
     sa.sa_sigaction = onFatalSignal;
     sa.sa_flags = SA_SIGINFO;

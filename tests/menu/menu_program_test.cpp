@@ -431,6 +431,17 @@ TEST_F(MenuProgram, StoppedFromItsShellTheMenuGivesTheTerminalBack) {
   ASSERT_TRUE(screen.waitFor("Stopped")) << screen.text();
   EXPECT_FALSE(screen.screen.alternateScreen) << "the shell on its own screen";
   EXPECT_TRUE(screen.screen.cursorVisible);
+  // Sent on in the background it takes nothing, and stops again when it
+  // would read the keys the shell is given.
+  screen.screen = bios::test::AnsiReplayer{};
+  screen.screen.resize(25, 80);
+  screen.type("bg\r");
+  screen.pump(300);
+  screen.type("echo IN-THE-BACKGROUND\r");
+  ASSERT_TRUE(screen.waitFor("IN-THE-BACKGROUND")) << screen.text();
+  screen.pump(300);
+  EXPECT_FALSE(screen.screen.alternateScreen) << screen.text();
+  EXPECT_EQ(screen.text().find("Exit to DOS"), std::string::npos) << screen.text();
   screen.screen = bios::test::AnsiReplayer{};
   screen.screen.resize(25, 80);
   screen.type("fg\r");
