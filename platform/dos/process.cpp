@@ -106,7 +106,12 @@ void signalChild(int sig) {
 void passOnAtSignal(int sig) {
   if (running.pid <= 0) return;
   if (sig == SIGTSTP) {
+    // The menu takes the foreground back before it stops, as a shell does
+    // when its job stops: the shell it came from takes it from there, or,
+    // with no shell's job control about (the menu does not stop then), the
+    // menu still has it to give back when it goes on.
     signalChild(SIGTSTP);
+    if (running.terminal >= 0) host::setForegroundGroup(running.terminal, getpgrp());
     return;
   }
   signalChild(sig == SIGHUP ? SIGHUP : SIGTERM);
@@ -121,11 +126,15 @@ void passOnAtSignal(int sig) {
 }
 
 // The program goes on with the menu: with the terminal again when the menu
-// is in the foreground; otherwise it waits, stopped, until the menu is.
+// (or the program itself) has its foreground; while the shell has it (the
+// menu was sent on with "bg") it waits, stopped, until the menu has it.
 void resumeChild(int) {
   if (running.pid <= 0) return;
   if (running.group > 0) {
-    if (!host::inForeground(running.terminal)) return;
+    int savedErrno = errno;
+    pid_t foreground = tcgetpgrp(running.terminal);
+    errno = savedErrno;
+    if (foreground != getpgrp() && foreground != running.group) return;
     host::setForegroundGroup(running.terminal, static_cast<pid_t>(running.group));
   }
   signalChild(SIGCONT);

@@ -414,6 +414,35 @@ TEST_F(MenuProgram, AShellKilledInsideTheMenuLeavesItTheTerminal) {
   expectTerminalBack();
 }
 
+// With no shell's job control about (the menu leads its own session, as in
+// a terminal window that runs it directly) nothing stops: Ctrl-Z in a
+// program and kill -TSTP to the menu leave both going, with the terminal.
+TEST_F(MenuProgram, WithoutJobControlAStopChangesNothing) {
+  menu(kThreeItems);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  screen.type("\x1b[B");
+  screen.pump(100);
+  screen.type("\r");
+  ASSERT_TRUE(screen.waitFor("Loading Program"));
+  screen.pump(200);
+  screen.type("\x1a");
+  screen.pump(300);
+  screen.type("k\r");
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << "the program went on" << screen.text();
+  EXPECT_EQ(logged("size"), "25|80");
+  screen.pump(100);
+  ASSERT_EQ(kill(screen.pid(), SIGTSTP), 0);
+  screen.pump(300);
+  EXPECT_TRUE(screen.screen.alternateScreen);
+  screen.type("\x1b[A");
+  screen.pump(200);
+  EXPECT_EQ(barRow(screen, kItemColumn), kFirstItemRow) << "the menu reads keys" << screen.text();
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  expectTerminalBack();
+}
+
 // Job control from the shell the menu was started from: kill -TSTP gives the
 // terminal back before the menu stops, "fg" brings the whole page back; a
 // program the menu runs stops with it at Ctrl-Z and goes on with it.
