@@ -218,20 +218,30 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
   posix_spawnattr_setflags(&attr, flags);
 
   IgnoreKeyboardSignals quiet(terminal < 0);
+  running.terminal = terminal;
+  host::addSignalCleanup(passOnAtSignal, host::kEndSignals | host::kCrashSignals | host::kStopSignal, resumeChild);
+  // Signals wait until the clean-up knows the child (the child's own mask
+  // is set apart, above).
+  sigset_t all, saved;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &saved);
   pid_t pid = -1;
   int error = host::faultNow(host::FaultOp::spawn)
                   ? errno
                   : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  if (error == 0) {
+    running.group = terminal >= 0 ? pid : 0;
+    running.pid = pid;
+  }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (error != 0) {
+    host::removeSignalCleanup(passOnAtSignal);
+    running.terminal = -1;
     errno = loaderError(error);
     return false;
   }
-  running.terminal = terminal;
-  running.group = terminal >= 0 ? pid : 0;
-  running.pid = pid;
-  host::addSignalCleanup(passOnAtSignal, host::kEndSignals | host::kCrashSignals | host::kStopSignal, resumeChild);
   if (terminal >= 0) {
     setpgid(pid, pid);  // as the child did; either may come first
     host::setForegroundGroup(terminal, pid);
