@@ -46,8 +46,9 @@ pid_t childNamed(pid_t parent, const std::string& name) {
       if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size()) continue;
       long ppid = std::atol(line.c_str() + line.find(' ', close + 2) + 1);
       if (ppid == parent && line.substr(open + 1, close - open - 1) == name) {
+        const pid_t found = static_cast<pid_t>(std::atol(e->d_name));
         closedir(proc);
-        return static_cast<pid_t>(std::atol(e->d_name));
+        return found;
       }
     }
     if (proc != nullptr) closedir(proc);
