@@ -20,10 +20,12 @@ HeaderText textOf(const char* key, const char* label, const char (&field)[N], si
 
 std::vector<HeaderText> headerTexts(const core::CaseHeader& h) {
   // The plan title may take all 73 bytes (the zero byte after it ends it);
-  // the other texts keep a byte for their terminator.
+  // the other texts keep a byte for their terminator. The ZEPH converter,
+  // the one that writes the source code "0D", cuts the name at 25.
+  const bool zeph = h.sourceCode[0] == '0' && h.sourceCode[1] == 'D';
   return {
       textOf("planTitle", "Plan title", h.planTitle, sizeof h.planTitle),
-      textOf("insuredName", "Insured", h.insuredName, sizeof h.insuredName - 1),
+      textOf("insuredName", "Insured", h.insuredName, zeph ? 25 : sizeof h.insuredName - 1),
       textOf("sexText", "Sex", h.sexText, sizeof h.sexText - 1),
       textOf("riskClass", "Risk class", h.riskClass, sizeof h.riskClass - 1),
       textOf("premiumMode", "Premium mode", h.premiumMode, sizeof h.premiumMode - 1),

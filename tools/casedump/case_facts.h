@@ -19,7 +19,8 @@ struct HeaderText {
   const char* label;  // as the text shows it: "Plan title"
   std::string text;
   // It fills its field (73 characters of the plan title, all but the
-  // terminator's byte of the others), so the converter may have cut it.
+  // terminator's byte of the others, 25 characters of a ZEPH case's
+  // insured), so the converter may have cut it.
   bool possiblyCut;
 };
 // planTitle, insuredName, sexText, riskClass, premiumMode, in that order.

@@ -113,6 +113,13 @@ TEST(CasePrint, CodesStandBesideTheirMeaningInTextAndJson) {
        "\"possiblyCut\":[]"},
       {[](core::CaseHeader& h) { std::memset(h.planTitle, 'T', sizeof h.planTitle); },
        "                   TTTTTTTTTTTT (fills its field: possibly cut)", "\"possiblyCut\":[\"planTitle\"]"},
+      {[](core::CaseHeader& h) {
+         std::memcpy(h.sourceCode, "0D", 2);  // the ZEPH converter's, which cuts the name at 25
+         std::memset(h.insuredName, 'N', 25);
+       },
+       "Insured          NNNNNNNNNNNNNNNNNNNNNNNNN (fills its field: possibly cut)", "\"possiblyCut\":[\"insuredName\"]"},
+      {[](core::CaseHeader& h) { std::memset(h.insuredName, 'N', 25); }, "Insured          NNNNNNNNNNNNNNNNNNNNNNNNN",
+       "\"possiblyCut\":[]"},
       {[](core::CaseHeader& h) { std::memset(h.riskClass, 'R', 10); }, "Risk class       RRRRRRRRRR (fills its field: possibly cut)",
        "\"possiblyCut\":[\"riskClass\"]"},
   };
