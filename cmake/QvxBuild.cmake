@@ -7,6 +7,14 @@ if(QVX_WERROR)
   list(APPEND QVX_WARNINGS -Werror)
 endif()
 
+# The hardening a Debian package is built with: checked string and memory
+# calls (they need the optimiser, so not in a Debug build) and a read-only
+# relocation table bound at start.
+if(NOT QVX_SANITIZE AND NOT QVX_FUZZ AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_definitions(_FORTIFY_SOURCE=2)
+  add_link_options(-Wl,-z,relro,-z,now)
+endif()
+
 if(QVX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)

@@ -154,7 +154,7 @@ class DirectoriesSwapped : public ScriptParser {
       ::mkdir((root + "/in").c_str(), 0755);
       std::ofstream(root + "/in/WPUL0002") << "ROW 1 9 0 0 0 0\nRESULT 1\n";
       std::rename((root + "/cases").c_str(), (root + "/cases.old").c_str());
-      ::symlink((root + "/outside").c_str(), (root + "/cases").c_str());
+      if (::symlink((root + "/outside").c_str(), (root + "/cases").c_str()) != 0) ADD_FAILURE() << "symlink";
     }
     return ScriptParser::parseReport(run, file);
   }
