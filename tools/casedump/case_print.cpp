@@ -196,6 +196,20 @@ size_t displayWidth(const std::string& s) {
   return n;
 }
 
+// A text as shown, cut to `room` columns with "..." when it is longer; the
+// cut falls between shown bytes, never inside an escape.
+std::string cutShown(const std::string& text, size_t room) {
+  std::string shown = shownBytes(text);
+  if (shown.size() <= room) return shown;
+  shown.clear();
+  for (char c : text) {
+    const std::string one = shownBytes(std::string(1, c));
+    if (shown.size() + one.size() + 3 > room) break;
+    shown += one;
+  }
+  return shown + "...";
+}
+
 }  // namespace
 
 std::string formatText(const std::string& name, const CaseFileContents& c) {
@@ -260,39 +274,45 @@ BriefLine briefLine(const std::string& name, const CaseFileContents& c) {
                                               : std::to_string(span->first) + "-" + std::to_string(span->last);
   b.face = amount(c.header.faceAmount, true);
   for (const HeaderText& t : headerTexts(c.header)) {
-    if (std::string(t.key) == "insuredName") b.insured = shownBytes(t.text);
+    if (std::string(t.key) == "insuredName") b.insured = t.text;
     if (std::string(t.key) == "planTitle") b.plan = t.text;
   }
   return b;
 }
 
 std::string formatBrief(const std::vector<BriefLine>& lines, size_t width) {
-  size_t name = 0, rows = 0, years = 0, face = 0, insured = 0;
+  size_t name = 0, rows = 0, years = 0, face = 0, insured = 0, plan = 0;
   for (const BriefLine& b : lines) {
     name = std::max(name, displayWidth(b.name));
     rows = std::max(rows, b.rows.size());
     years = std::max(years, b.years.size());
     face = std::max(face, b.face.size());
-    insured = std::max(insured, b.insured.size());
+    insured = std::max(insured, shownBytes(b.insured).size());
+    plan = std::max(plan, shownBytes(b.plan).size());
+  }
+  // What comes before the insured, the same width on every line.
+  const size_t fixed = name + 2 + 4 + 2 + rows + 7 + years + 2 + face + 2;
+  size_t insuredRoom = insured, planRoom = plan;
+  const size_t room = width > fixed + 2 ? width - fixed - 2 : 0;  // for both, the blanks between them aside
+  if (width > 0 && insured + plan > room) {
+    // The plan gives way first, down to a few words, then the insured down
+    // to as many, then the plan to its "...". Narrower than that, lines stay
+    // whole.
+    constexpr size_t kFew = 12, kDots = 3;
+    if (insured + kFew <= room) {
+      planRoom = room - insured;
+    } else if (2 * kFew <= room) {
+      insuredRoom = room - kFew, planRoom = kFew;
+    } else if (kFew + kDots <= room) {
+      insuredRoom = room - kDots, planRoom = kDots;
+    }
   }
   std::string s;
   for (const BriefLine& b : lines) {
     std::string line = b.name + std::string(name - displayWidth(b.name), ' ') + "  " + b.form + "  " +
-                       padLeft(b.rows, rows) + (b.rows == "1" ? " row   " : " rows  ") + padRight(b.years, years) + "  " + padLeft(b.face, face) + "  " +
-                       padRight(b.insured, insured) + "  ";
-    const size_t used = displayWidth(line);
-    std::string plan = shownBytes(b.plan);
-    if (width > 0 && used + plan.size() > width && used + 3 < width) {
-      // Cut between the shown bytes, never inside an escape.
-      plan.clear();
-      for (char c : b.plan) {
-        const std::string shown = shownBytes(std::string(1, c));
-        if (used + plan.size() + shown.size() + 3 > width) break;
-        plan += shown;
-      }
-      plan += "...";
-    }
-    line += plan;
+                       padLeft(b.rows, rows) + (b.rows == "1" ? " row   " : " rows  ") + padRight(b.years, years) +
+                       "  " + padLeft(b.face, face) + "  " + padRight(cutShown(b.insured, insuredRoom), insuredRoom) +
+                       "  " + cutShown(b.plan, planRoom);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     s += line + "\n";
   }

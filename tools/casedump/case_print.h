@@ -18,16 +18,17 @@ constexpr size_t kTextWidth = 80;
 std::string formatText(const std::string& name, const core::CaseFileContents& c);
 
 // The facts of the brief line, in its order: the file name, the form, the
-// number of rows, the years they cover, the face amount, the insured (as the text shows
-// it) and the plan (the bytes of the title, shown when printed).
+// number of rows, the years they cover, the face amount, the insured and
+// the plan (the texts as the case file holds them, shown when printed).
 struct BriefLine {
   std::string name, form, rows, years, face, insured, plan;
 };
 BriefLine briefLine(const std::string& name, const core::CaseFileContents& c);
 
 // The lines in aligned columns, the plan last. With `width` (a terminal's),
-// a line longer than that has its plan cut to end there, with "..." to say
-// so; 0 keeps every line whole.
+// lines longer than that have their plan cut, and the insured as well when
+// the plan would keep too little, each with "..." to say so; 0 keeps every
+// line whole.
 std::string formatBrief(const std::vector<BriefLine>& lines, size_t width = 0);
 
 }  // namespace qvx::casedump

@@ -208,8 +208,16 @@ TEST(CasePrint, BriefLinesStandInColumnsAndACutIsShown) {
   // On a terminal 80 wide only the plan is cut, and between escapes.
   const std::vector<std::string> cut = linesOf(formatBrief(lines, 80));
   EXPECT_EQ(cut[0], "6b2f5283.ADV  .ADV  1 row   1    1,250,000  Jane \"JD\" Doe  VANTOR LIFE II - F...");
+  // A long name leaves little room: the insured gives way too.
+  core::copyLimited(adv.header.insuredName, "Robert J. O'Neil-Smith & Kathleen O");
+  EXPECT_EQ(formatBrief({briefLine("/home/agent/cases/6b2f5283.ADV", adv)}, 80),
+            "/home/agent/cases/6b2f5283.ADV  .ADV  1 row   1  1,250,000  Robert J. O'...  ...\n");
+  EXPECT_EQ(formatBrief({briefLine("cases/6b2f5283.ADV", adv)}, 80),
+            "cases/6b2f5283.ADV  .ADV  1 row   1  1,250,000  Robert J. O'Nei...  VANTOR LI...\n");
+  const std::string whole = formatBrief({briefLine("/home/agent/cases/2026/6b2f5283.ADV", adv)});
+  EXPECT_EQ(formatBrief({briefLine("/home/agent/cases/2026/6b2f5283.ADV", adv)}, 80), whole) << "too narrow to help";
   EXPECT_EQ(formatBrief({lines[1]}, 40), "C_AUTO_C.SPD  .SPD  3 rows  1-3  500  A  \\x80\\x81\n");
-  EXPECT_EQ(formatBrief({lines[1]}, 46), "C_AUTO_C.SPD  .SPD  3 rows  1-3  500  A  ...\n");
+  EXPECT_EQ(formatBrief({lines[1]}, 46), formatBrief({lines[1]})) << "too narrow to help";
 }
 
 TEST(CasePrint, JsonIsEscapedAndComplete) {
