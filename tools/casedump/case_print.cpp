@@ -79,7 +79,7 @@ std::string fieldLine(const std::string& label, const std::vector<std::string>& 
   const std::vector<std::string> lines = wrap(pieces, kTextWidth - kValueColumn);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = (i == 0 ? "  " + padRight(label, kLabelWidth) : std::string(kValueColumn, ' ')) + lines[i];
-    while (line.back() == ' ') line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     s += line + "\n";
   }
   return s;

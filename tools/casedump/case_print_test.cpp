@@ -186,6 +186,13 @@ TEST(CasePrint, EveryLineFitsEightyColumnsWhateverTheFileHolds) {
   }
   EXPECT_EQ(shown, shownBytes(std::string(adv.header.planTitle, sizeof adv.header.planTitle)) +
                        " (fills its field: possibly cut)");
+  // A title of blanks alone wraps like any other.
+  core::CaseFileContents blanks;
+  std::memset(blanks.header.planTitle, ' ', sizeof blanks.header.planTitle);
+  const std::string blankText = formatText("NAME", blanks);
+  EXPECT_TRUE(has(blankText, "\n  Plan title\n ")) << blankText;
+  EXPECT_TRUE(has(blankText, " (fills its field: possibly cut)\n  Insured\n"));
+  for (const std::string& line : linesOf(blankText)) EXPECT_LE(line.size(), kTextWidth);
   // Ordinary amounts keep their separators.
   EXPECT_TRUE(has(formatText("NAME", sampleAdv()), "100,000"));
 }
