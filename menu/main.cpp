@@ -15,9 +15,10 @@
 namespace {
 
 void usage(FILE* to) {
-  std::fputs("usage: QVXMENU [MENUFILE]\n"
-             "Shows the program menu of MENUFILE (default QVXMNU.QVX, looked for in $QVX, beside the\n"
-             "program, in C:\\QUORVEL and in the current directory) and runs the chosen programs.\n"
+  std::fputs("Usage: QVXMENU [MENUFILE]\n"
+             "Shows the program menu of MENUFILE (default QVXMNU.QVX, looked for in $QVX,\n"
+             "beside the program, in C:\\QUORVEL and in the current directory) and runs the\n"
+             "chosen programs.\n"
              "Keys: Up, Down, Home, End, PgUp, PgDn, a first letter, Enter runs, Esc exits;\n"
              "Ctrl-B and Ctrl-F switch between the colour and the monochrome scheme.\n"
              "  -h, --help     show this help\n"

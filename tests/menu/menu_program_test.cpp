@@ -121,7 +121,7 @@ class MenuProgram : public ::testing::Test {
 TEST_F(MenuProgram, TheCommandLineAsALinuxUserExpectsIt) {
   test::RunResult help = test::run(test::binPath("QVXMENU"), {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("usage: QVXMENU [MENUFILE]"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: QVXMENU [MENUFILE]"), std::string::npos);
   test::RunResult version = test::run(test::binPath("QVXMENU"), {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_NE(version.out.find("QVXMENU"), std::string::npos);
