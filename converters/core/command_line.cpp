@@ -8,6 +8,7 @@
 #include "platform/dos/entries.h"
 #include "platform/host/ascii.h"
 #include "platform/host/option_reader.h"
+#include "qvx/version.h"
 
 namespace qvx::core {
 namespace {
@@ -64,12 +65,12 @@ void printUsage(const ConverterSettings& settings, FILE* out) {
                "Usage: %s [-v] [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"
                "%s\n"
                "\n"
-               "Converts the print files %s in SOURCE (default: the current directory) whose\n"
-               "archive attribute is set. Each illustration becomes C_AUTO_C.ADV (C_AUTO_C.SPD for\n"
-               "a split-dollar or executive-bonus plan) in DESTINATION, or beside its print file;\n"
-               "an earlier case file is renamed to the current time in hexadecimal first. A\n"
-               "converted print file is deleted; one that cannot be converted keeps its contents\n"
-               "and loses its archive attribute.\n"
+               "Converts the print files %s in SOURCE (default: the current\n"
+               "directory) whose archive attribute is set. Each illustration becomes\n"
+               "C_AUTO_C.ADV (C_AUTO_C.SPD for a split-dollar or executive-bonus plan) in\n"
+               "DESTINATION, or beside its print file; an earlier case file is renamed to the\n"
+               "current time in hexadecimal first. A converted print file is deleted; one that\n"
+               "cannot be converted keeps its contents and loses its archive attribute.\n"
                "\n"
                "As on DOS, a DESTINATION without a final separator ends in the start of a file\n"
                "name: C:\\CASES and /home/agent/cases put the case files in C:\\ and /home/agent/.\n"
@@ -91,8 +92,10 @@ void printUsage(const ConverterSettings& settings, FILE* out) {
                settings.program, settings.notice[1], patterns.c_str());
 }
 
+// The package's version first, as every program gives it; the banner with
+// the converter's own version after it.
 void printVersion(const ConverterSettings& settings, FILE* out) {
-  std::fprintf(out, "%s %s\n%s\n%s\n", settings.program, settings.version, settings.banner, settings.notice[0]);
+  std::fprintf(out, "%s (qvx) %s\n%s\n%s\n", settings.program, kPackageVersion, settings.banner, settings.notice[0]);
 }
 
 bool checkDirectories(const ConverterSettings& settings, const CommandLine& line, FILE* err) {

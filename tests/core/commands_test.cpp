@@ -6,10 +6,14 @@
 // the messages on standard output.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
+#include <termios.h>
 
 #include "platform/dos/dos_path.h"
+#include "qvx/version.h"
 #include "tests/support/converter_check.h"
+#include "tests/support/pty_screen.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::test {
@@ -17,7 +21,6 @@ namespace {
 
 struct Program {
   const char* name;
-  const char* version;
   const char* banner;
   const char* family;
   const char* sample;     // a print file that converts
@@ -26,12 +29,10 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"vantorconv", "1.3", "Converter for Corvane Vantor Illustrations, v1.3", "vantor", "WPUL0001", "WPUL0001",
-     "WPSP0009"},
-    {"survconv", "1.0", "Converter for Corvane Survivorship Whole Life, v1.0", "surv", "WL0002.TXT", "WL0002.TXT",
+    {"vantorconv", "Converter for Corvane Vantor Illustrations, v1.3", "vantor", "WPUL0001", "WPUL0001", "WPSP0009"},
+    {"survconv", "Converter for Corvane Survivorship Whole Life, v1.0", "surv", "WL0002.TXT", "WL0002.TXT",
      "WL0009.TXT"},
-    {"zephconv", "5.02", "Converter for Corvane ZEPH Illustrations, v5.02", "zeph", "ZEPHUL02.TXT", "ZEPHUL02.TXT",
-     "OTHER.TXT"},
+    {"zephconv", "Converter for Corvane ZEPH Illustrations, v5.02", "zeph", "ZEPHUL02.TXT", "ZEPHUL02.TXT", "OTHER.TXT"},
 };
 
 constexpr const char* kPrompt = "\n\nPress any key to continue . . .\a";
@@ -76,11 +77,15 @@ TEST_F(CommandsTest, HelpAndVersionConvertNothing) {
       EXPECT_TRUE(r.out.starts_with(std::string("Usage: ") + p.name + " [-v] [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"))
           << r.out;
       EXPECT_NE(r.out.find("--version"), std::string::npos);
+      for (size_t at = 0, end; at < r.out.size(); at = end + 1) {
+        end = r.out.find('\n', at);
+        EXPECT_LE(end - at, 80u) << r.out.substr(at, end - at);
+      }
       EXPECT_EQ(r.err, "");
     }
     RunResult v = command(p, {"in", "--version"});
     EXPECT_EQ(v.exitCode, 0);
-    EXPECT_TRUE(v.out.starts_with(std::string(p.name) + " " + p.version + "\n" + p.banner + "\n")) << v.out;
+    EXPECT_TRUE(v.out.starts_with(std::string(p.name) + " (qvx) " + kPackageVersion + "\n" + p.banner + "\n")) << v.out;
     EXPECT_EQ(v.err, "");
     expectNothingConverted(p, ".");
     expectNothingConverted(p);
@@ -311,6 +316,28 @@ TEST_F(CommandsTest, VerboseNamesEachCaseFileWrittenAndEachMovedAside) {
     EXPECT_EQ(root.read("cases/" + m[1].str()), "earlier case");
     EXPECT_NO_FATAL_FAILURE(readCase(root.file("cases/C_AUTO_C.ADV")));
     for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+  }
+}
+
+// On a terminal the wait reads keys raw; a signal key there (Ctrl-\ quits,
+// Ctrl-C interrupts) ends the converter with the terminal in the mode it
+// found.
+TEST_F(CommandsTest, ASignalKeyAtTheWaitLeavesTheTerminalAsItWas) {
+  const Program& p = kPrograms[0];
+  for (auto [key, sig] : {std::pair{"\x1c", SIGQUIT}, std::pair{"\x03", SIGINT}}) {
+    root.write(std::string("in/") + p.printName, "nothing a converter knows\n");
+    RunOptions options;
+    options.env["XDG_STATE_HOME"] = root.file("state");
+    options.cwd = root.path();
+    PtyScreen screen;
+    ASSERT_TRUE(screen.start(binPath(p.name), {"in", "cases/"}, options));
+    ASSERT_TRUE(screen.waitFor("Press any key")) << screen.text();
+    screen.pump(100);
+    EXPECT_EQ(screen.mode().c_lflag & (ICANON | ECHO), 0u) << "raw while it waits";
+    screen.type(key);
+    EXPECT_EQ(screen.wait(), -1);
+    EXPECT_EQ(screen.signal, sig);
+    EXPECT_EQ(screen.mode().c_lflag & (ICANON | ECHO | ISIG), tcflag_t(ICANON | ECHO | ISIG)) << sig;
   }
 }
 
