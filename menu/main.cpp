@@ -7,6 +7,7 @@
 #include "menu/main_menu.h"
 #include "menu/session.h"
 #include "menu/startup.h"
+#include "platform/bios/console.h"
 #include "platform/dos/host_paths.h"
 #include "platform/host/option_reader.h"
 #include "qvx/version.h"
@@ -14,9 +15,10 @@
 namespace {
 
 void usage(FILE* to) {
-  std::fputs("usage: QVXMENU [MENUFILE]\n"
-             "Shows the program menu of MENUFILE (default QVXMNU.QVX, looked for in $QVX, beside the\n"
-             "program, in C:\\QUORVEL and in the current directory) and runs the chosen programs.\n"
+  std::fputs("Usage: QVXMENU [MENUFILE]\n"
+             "Shows the program menu of MENUFILE (default QVXMNU.QVX, looked for in $QVX,\n"
+             "beside the program, in C:\\QUORVEL and in the current directory) and runs the\n"
+             "chosen programs.\n"
              "Keys: Up, Down, Home, End, PgUp, PgDn, a first letter, Enter runs, Esc exits;\n"
              "Ctrl-B and Ctrl-F switch between the colour and the monochrome scheme.\n"
              "  -h, --help     show this help\n"
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
   // The one session of this run. Static, so the exit routine can still reach
   // it from atexit when the program ends elsewhere than in endProgram.
   static qvx::menu::MenuSession session;
+  // Esc or Ctrl-C at the message of a terminal too small for the menu.
+  qvx::bios::setSmallScreenExit([] { qvx::menu::endProgram(session, 0); });
   qvx::menu::startMenu(session, fileName, qvx::dos::ownProgramPath(), [] { qvx::menu::exitRoutine(session); });
   qvx::menu::endProgram(session, qvx::menu::runMenu(session));
 }

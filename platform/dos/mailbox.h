@@ -13,8 +13,9 @@
 // The file is created exclusively with mode 0600 in $XDG_RUNTIME_DIR (when it
 // is a directory of ours that no one else may enter), else in a new private
 // directory under $TMPDIR or /tmp; it is never opened through a symbolic
-// link. It is removed when the menu ends, also on SIGTERM and SIGHUP; what
-// a menu that was killed outright left is removed when the next one starts.
+// link. It is removed when the menu ends, also at a signal that ends it
+// (SIGTERM, SIGHUP, SIGQUIT, a crash); what a menu that was killed outright
+// left is removed when the next one starts.
 #pragma once
 
 #include <cstddef>

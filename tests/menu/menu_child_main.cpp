@@ -10,11 +10,18 @@
 //   +key           waits for one byte on standard input
 //   +kill          ends by SIGKILL
 //   +mailbox       logs "mailbox|" and the file QVXINT60 names
+//   +size          logs "size|ROWS|COLUMNS", its terminal's size
+//   +family        starts a program of its own group that sleeps, and logs
+//                  "family|PID|ITS PID"
+//   +modes         leaves the terminal with a scroll region, origin mode,
+//                  mouse reporting, bracketed paste, the application keypad
+//                  and application cursor keys set
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/dos/mailbox.h"
@@ -26,6 +33,13 @@ std::string commas(std::string text) {
     if (c == '~') c = ',';
   }
   return text;
+}
+
+void logLine(const std::string& text) {
+  if (FILE* f = std::fopen(std::getenv("QVX_CHILD_LOG"), "a")) {
+    std::fprintf(f, "%s\n", text.c_str());
+    std::fclose(f);
+  }
 }
 
 }  // namespace
@@ -62,13 +76,24 @@ int main(int argc, char** argv) {
       char c;
       if (read(STDIN_FILENO, &c, 1) < 0) return 1;
     } else if (a == "+mailbox") {
-      if (FILE* f = std::fopen(std::getenv("QVX_CHILD_LOG"), "a")) {
-        const char* box = std::getenv("QVXINT60");
-        std::fprintf(f, "mailbox|%s\n", box != nullptr ? box : "");
-        std::fclose(f);
-      }
+      const char* box = std::getenv("QVXINT60");
+      logLine(std::string("mailbox|") + (box != nullptr ? box : ""));
     } else if (a == "+kill") {
       raise(SIGKILL);
+    } else if (a == "+size") {
+      struct winsize ws {};
+      ioctl(STDIN_FILENO, TIOCGWINSZ, &ws);
+      logLine("size|" + std::to_string(ws.ws_row) + "|" + std::to_string(ws.ws_col));
+    } else if (a == "+family") {
+      pid_t sleeper = fork();
+      if (sleeper == 0) {
+        execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      logLine("family|" + std::to_string(getpid()) + "|" + std::to_string(sleeper));
+    } else if (a == "+modes") {
+      std::fputs("\x1b[5;20r\x1b[?6h\x1b[?1000h\x1b[?1006h\x1b[?2004h\x1b=\x1b[?1h", stdout);
+      std::fflush(stdout);
     }
   }
   return 0;
