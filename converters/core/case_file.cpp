@@ -80,6 +80,7 @@ bool rowLeftOut(const YearRow& row, int32_t withdrawal) {
 }
 
 void reportFailure(ConverterRun& run, const char* what, const std::string& path, int error) {
+  if (run.beforeMessage) run.beforeMessage();
   std::fprintf(run.out, "%s%s.\n%s\n", what, path.c_str(), std::strerror(error));
   run.caseFileError = error;
 }
@@ -156,17 +157,57 @@ bool claimCaseDirectory(ConverterRun& run, const char* sourcePath, const char* f
   return waited;
 }
 
+namespace {
+
+const char* extensionFor(const CaseWorkspace& ws) { return ws.splitDollar != nullptr ? ".SPD" : ".ADV"; }
+
+// Moves an earlier case file at `path` aside; false (errno set) when one is
+// there and cannot be moved. Only an earlier case file is moved (a link as
+// it stands, never where it points); a directory of that name stays where it
+// is, and the create or the placing then reports it.
+bool moveEarlierAside(ConverterRun& run, const std::string& path, const std::string& dir, const char* extension) {
+  if (dos::entryKind(path.c_str()) != dos::EntryKind::other) return true;
+  if (moveAside(run, path, dir, extension)) return true;
+  if (errno == 0) errno = EIO;
+  return false;
+}
+
+bool writeStaged(ConverterRun& run, const std::string& path, StagedCase& staged) {
+  staged.path = path;
+  staged.writer = std::make_unique<dos::DosWriter>();
+  dos::DosWriter& w = *staged.writer;
+  if (!w.create(path.c_str())) {
+    reportFailure(run, "Unable to create ", path, errno);
+    return false;
+  }
+  bool ok = run.workspace.splitDollar != nullptr ? writeSpd(run, w) : writeAdv(run, w);
+  int error = errno;
+  if (ok && !w.finishWriting()) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    reportFailure(run, "Error writing ", path, error);
+    staged.writer.reset();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+StagedCase::StagedCase() = default;
+StagedCase::~StagedCase() = default;
+StagedCase::StagedCase(StagedCase&&) noexcept = default;
+StagedCase& StagedCase::operator=(StagedCase&&) noexcept = default;
+
 std::string caseFileName(ConverterRun& run, const char* sourcePath, const char* foundName) {
-  const char* extension = run.workspace.splitDollar != nullptr ? ".SPD" : ".ADV";
+  const char* extension = extensionFor(run.workspace);
   std::string dir = caseDirectory(run, sourcePath, foundName);
   run.caseFilePath = dir + "C_AUTO_C" + extension;
   run.asideError = 0;
-  // Only an earlier case file is moved (a link as it stands, never where it
-  // points); a directory of that name stays where it is, and the create then
-  // reports it. An earlier case file that cannot be moved is never replaced.
-  if (dos::entryKind(run.caseFilePath.c_str()) == dos::EntryKind::other &&
-      !moveAside(run, run.caseFilePath, dir, extension))
-    run.asideError = errno != 0 ? errno : EIO;
+  // An earlier case file that cannot be moved is never replaced.
+  if (!moveEarlierAside(run, run.caseFilePath, dir, extension)) run.asideError = errno;
   return run.caseFilePath;
 }
 
@@ -178,26 +219,42 @@ bool writeCaseFile(ConverterRun& run, const std::string& path) {
   }
   // Written under a temporary name and put in place once it is on disk, so
   // the name never holds a short file, and never replacing what holds it.
-  dos::DosWriter w;
-  if (!w.create(path.c_str())) {
-    reportFailure(run, "Unable to create ", path, errno);
-    return false;
-  }
-  bool ok = run.workspace.splitDollar != nullptr ? writeSpd(run, w) : writeAdv(run, w);
-  int error = errno;
-  if (ok && !w.release()) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    reportFailure(run, "Error writing ", path, error);
-    return false;
-  }
-  if (!w.place()) {
+  StagedCase staged;
+  if (!writeStaged(run, path, staged) || !syncStagedCase(run, staged)) return false;
+  if (!staged.writer->place()) {
     reportFailure(run, "Unable to create ", path, errno);
     return false;
   }
   return true;
+}
+
+bool stageCaseFile(ConverterRun& run, const char* sourcePath, const char* foundName, StagedCase& staged) {
+  std::string dir = caseDirectory(run, sourcePath, foundName);
+  staged.directory = dir;
+  staged.extension = extensionFor(run.workspace);
+  return writeStaged(run, dir + "C_AUTO_C" + staged.extension, staged);
+}
+
+bool syncStagedCase(ConverterRun& run, StagedCase& staged) {
+  if (staged.writer->sync()) return true;
+  reportFailure(run, "Error writing ", staged.path, errno);
+  staged.writer.reset();
+  return false;
+}
+
+bool placeStagedCase(ConverterRun& run, StagedCase& staged) {
+  if (!moveEarlierAside(run, staged.path, staged.directory, staged.extension) || !staged.writer->placeUnsynced()) {
+    reportFailure(run, "Unable to create ", staged.path, errno);
+    staged.writer.reset();
+    return false;
+  }
+  return true;
+}
+
+bool syncCaseDirectory(ConverterRun& run, const std::string& directory, const std::string& shownPath) {
+  if (dos::syncDirectory(directory.c_str())) return true;
+  reportFailure(run, "Error writing ", shownPath, errno);
+  return false;
 }
 
 uint8_t computeSummaryFlags(const CaseRecord& record) {

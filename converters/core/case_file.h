@@ -16,10 +16,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "converters/core/case_record.h"
 #include "converters/core/converter.h"
+#include "platform/dos/file_writer.h"
 
 namespace qvx::core {
 
@@ -39,6 +41,36 @@ std::string caseFileName(ConverterRun& run, const char* sourcePath, const char* 
 // Writes the .SPD form when run.workspace.splitDollar is set, else the .ADV
 // form. True when the whole file is on disk; false when not (reported).
 [[nodiscard]] bool writeCaseFile(ConverterRun& run, const std::string& path);
+
+// A case file written under its temporary name and not yet in place: the
+// steps of caseFileName and writeCaseFile taken apart, so that the case files
+// of many print files share their syncs (the driver's batches).
+// stageCaseFile writes the workspace and starts its write-back;
+// syncStagedCase waits until it is on disk; placeStagedCase moves the
+// earlier case file of its name aside (then, so that each earlier one in a
+// batch gets a name of its own, in order) and renames the new one into
+// place without replacing; syncCaseDirectory then puts the new names on
+// disk, one sync for all. Each reports a failure on the console as
+// writeCaseFile does ("Unable to create ", "Error writing ") and leaves no
+// file of its own behind, except that the case files placed before a
+// directory sync that failed stay (whole, but perhaps not yet on disk
+// under their names).
+struct StagedCase {
+  StagedCase();
+  ~StagedCase();
+  StagedCase(StagedCase&&) noexcept;
+  StagedCase& operator=(StagedCase&&) noexcept;
+
+  std::string path;       // "C_AUTO_C.ADV" or ".SPD" in the case directory
+  std::string directory;  // the case directory (caseDirectory)
+  const char* extension = ".ADV";
+  std::unique_ptr<dos::DosWriter> writer;  // none once it failed
+};
+[[nodiscard]] bool stageCaseFile(ConverterRun& run, const char* sourcePath, const char* foundName, StagedCase& staged);
+[[nodiscard]] bool syncStagedCase(ConverterRun& run, StagedCase& staged);
+[[nodiscard]] bool placeStagedCase(ConverterRun& run, StagedCase& staged);
+// `shownPath` names a case file placed there, for the message.
+[[nodiscard]] bool syncCaseDirectory(ConverterRun& run, const std::string& directory, const std::string& shownPath);
 
 uint8_t computeSummaryFlags(const CaseRecord& record);
 

@@ -291,7 +291,7 @@ TEST_F(CaseFileTest, ALinkAtTheCaseFileNameIsMovedNotFollowed) {
 }
 
 // Whenever the run could be killed while it writes, the case file's name
-// holds nothing rather than a short file.
+// holds nothing or the whole file, never a short one.
 std::string watchedCaseFile;
 std::vector<long> sizesWhileWriting;
 void noteCaseFileSize(host::FaultOp op) {
@@ -308,7 +308,8 @@ TEST_F(CaseFileTest, TheNameNeverHoldsAShortFile) {
   EXPECT_TRUE(writeCaseFile(run, watchedCaseFile));
   host::watchOperations(nullptr);
   ASSERT_FALSE(sizesWhileWriting.empty());
-  for (long size : sizesWhileWriting) EXPECT_EQ(size, -1);
+  for (long size : sizesWhileWriting) EXPECT_TRUE(size == -1 || size == 160 + 10 * 22) << size;
+  EXPECT_EQ(sizesWhileWriting.front(), -1);
   EXPECT_EQ(dir.read("C_AUTO_C.ADV").size(), 160u + 10 * 22);
   EXPECT_EQ(dir.list(), std::vector<std::string>{"C_AUTO_C.ADV"}) << "no temporary file is left";
 }

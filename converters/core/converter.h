@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ struct ConverterRun {
   dos::HeldDirectory sourceDirectory;
   dos::HeldDirectory caseDirectoryHeld;
   dos::DirectoryLock caseDirectoryLock;
+  // Called before the case writer prints a message, so the driver can keep
+  // its messages in order (none: nothing to do).
+  std::function<void()> beforeMessage;
 };
 
 // Parser result codes. A parser may hand back any other 16-bit value as

@@ -34,7 +34,9 @@ void ignoreFileSizeSignal() {
 constexpr const char* kTemporaryMark = "~qvx";
 
 host::HostEntry temporaryFor(const host::HostEntry& target) {
-  return target.sibling("." + target.baseName() + kTemporaryMark + std::to_string(getpid()));
+  static unsigned serial = 0;
+  return target.sibling("." + target.baseName() + "." + std::to_string(serial++) + kTemporaryMark +
+                        std::to_string(getpid()));
 }
 
 bool isTemporaryName(const char* name) {
@@ -52,6 +54,7 @@ bool isTemporaryName(const char* name) {
 }
 
 bool syncDirectoryOf(const host::HostEntry& entry) {
+  if (host::faultNow(host::FaultOp::sync)) return false;
   if (entry.in) return fsync(entry.in->fd()) == 0 || errno == EINVAL;
   host::HostEntry dir = entry.directory();
   int dfd = ::open(dir.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -143,9 +146,43 @@ bool DosWriter::release() {
     errno = EBADF;
     return false;
   }
-  bool ok = flush();
-  int error = errno;
-  if (ok && (host::faultNow(host::FaultOp::sync) || fsync(fd_) != 0)) {
+  if (!flush()) {
+    int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    discard();
+    errno = error;
+    return false;
+  }
+  return sync();
+}
+
+bool DosWriter::finishWriting() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (!flush()) {
+    int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    discard();
+    errno = error;
+    return false;
+  }
+  // Only a start: a failure here shows again in the sync, which waits.
+  (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return true;
+}
+
+bool DosWriter::sync() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok = true;
+  int error = 0;
+  if (host::faultNow(host::FaultOp::sync) || fsync(fd_) != 0) {
     ok = false;
     error = errno;
   }
@@ -163,6 +200,18 @@ bool DosWriter::release() {
 }
 
 bool DosWriter::place() {
+  if (!placeUnsynced()) return false;
+  // The new name must reach the disk too before anything relies on it.
+  if (!syncDirectoryOf(target_)) {
+    int error = errno;
+    if (::unlinkat(target_.dirFd(), target_.name.c_str(), 0) == 0) noteRemoved(target_);
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+bool DosWriter::placeUnsynced() {
   if (fd_ >= 0 || !hasTemporary_) {
     errno = EBADF;
     return false;
@@ -183,14 +232,15 @@ bool DosWriter::place() {
   }
   noteRenamed(temporary_, target_);
   hasTemporary_ = false;
-  // The new name must reach the disk too before anything relies on it.
-  if (!syncDirectoryOf(target_)) {
-    error = errno;
-    if (::unlinkat(target_.dirFd(), target_.name.c_str(), 0) == 0) noteRemoved(target_);
-    errno = error;
-    return false;
-  }
   return true;
+}
+
+bool syncDirectory(const char* dosDirectory) {
+  host::HostEntry at;
+  if (!locateDirectory(dosDirectory, at)) return false;
+  std::shared_ptr<const host::OpenDirectory> dir = host::OpenDirectory::open(at);
+  if (dir == nullptr) return false;
+  return syncDirectoryOf(host::HostEntry(dir, "."));
 }
 
 void removeLeftOverTemporaries(const char* dosDirectory) {

@@ -14,7 +14,16 @@ namespace qvx::dos {
 // disk, never replacing anything there: a run that dies half-way leaves no
 // short file under the real name, and two writers never share one file.
 // The temporary name is hidden (a leading "."), ends in "~qvx" and the
-// process number, and is created exclusively, so it never follows a link.
+// process number, and is created exclusively, so it never follows a link;
+// a number of the writer's own before the mark keeps apart the temporaries
+// of many writers for one name, as a batch has them.
+//
+// Many files written together (a batch) share the syncs: finishWriting
+// flushes a file and starts its write-back, so that its data goes to the
+// disk while the next is written; sync then waits for it, and placeUnsynced
+// renames it into place, leaving the directory's sync (syncDirectory) to
+// the caller, one for all the names. release and place do the same for one
+// file at a time.
 class DosWriter {
  public:
   DosWriter() = default;
@@ -28,12 +37,21 @@ class DosWriter {
   [[nodiscard]] bool write(const void* data, size_t size);
   // Flush, fsync, close. After a failure the temporary file is removed.
   [[nodiscard]] bool release();
+  // Flush and start the write-back; the file stays open for sync. After a
+  // failure the temporary file is removed.
+  [[nodiscard]] bool finishWriting();
+  // After finishWriting: fsync, close. After a failure the temporary file
+  // is removed.
+  [[nodiscard]] bool sync();
   // Renames the released file to its name without replacing (EEXIST when
   // the name is taken, by a link too) and syncs the directory, so a true
   // result means the data and its name are on disk (a print file may then
   // be deleted without risk). After a failure nothing is left under either
   // name.
   [[nodiscard]] bool place();
+  // The rename of place alone: the new name is not on disk until its
+  // directory is synced. After a failure nothing is left under either name.
+  [[nodiscard]] bool placeUnsynced();
 
  private:
   bool flush();
@@ -46,6 +64,11 @@ class DosWriter {
   size_t used_ = 0;
   unsigned char buffer_[8192];
 };
+
+// Puts the names given in a directory since its last sync on disk (fsync
+// of the directory). A host that cannot sync a directory (EINVAL) counts as
+// done.
+[[nodiscard]] bool syncDirectory(const char* dosDirectory);
 
 // Removes the temporary files that writers of runs that died left in a
 // directory. Only while no other writer can be using the directory (see
