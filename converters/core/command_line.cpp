@@ -36,6 +36,10 @@ CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** 
           line.verbose = true;
           continue;
         }
+        if (std::strcmp(arg.text, "--watch") == 0) {
+          line.watch = true;
+          continue;
+        }
         line.action = CommandLine::Action::usageError;
         line.error = std::string("unknown option ") + arg.text + seeHelp(settings);
         return line;
@@ -52,6 +56,12 @@ CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** 
       line.arguments.push_back(arg.text);
     }
   }
+  // A watch of the current directory by accident would convert files for
+  // as long as it runs: the directory is named.
+  if (line.watch && line.arguments.empty()) {
+    line.action = CommandLine::Action::usageError;
+    line.error = "--watch needs the source directory" + seeHelp(settings);
+  }
   return line;
 }
 
@@ -63,6 +73,7 @@ void printUsage(const ConverterSettings& settings, FILE* out) {
   }
   std::fprintf(out,
                "Usage: %s [-v] [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"
+               "       %s --watch [-v] SOURCE [DESTINATION]\n"
                "%s\n"
                "\n"
                "Converts the print files %s in SOURCE (default: the current\n"
@@ -78,6 +89,8 @@ void printUsage(const ConverterSettings& settings, FILE* out) {
                "  /VER           show the banner, then go on\n"
                "  /DEBUG         echo every line read\n"
                "  -v, --verbose  name each case file written and each earlier one moved aside\n"
+               "  --watch        then keep converting each print file that arrives in SOURCE,\n"
+               "                 once its writer has closed it, until SIGTERM or SIGINT\n"
                "  -h, --help     show this help and exit\n"
                "  --version      show the version and exit\n"
                "  --             end of the options: what follows is a path\n"
@@ -88,8 +101,9 @@ void printUsage(const ConverterSettings& settings, FILE* out) {
                "Exit status: 0 all converted (or nothing to convert), 1 not enough memory,\n"
                "2 a usage error or a source directory that cannot be searched, 3 something left\n"
                "undone: an illustration not converted, a case file not written, a print file\n"
-               "not deleted or left for the next run.\n",
-               settings.program, settings.notice[1], patterns.c_str());
+               "not deleted or left for the next run. With --watch: 0 ended by SIGTERM or\n"
+               "SIGINT, 4 the source directory went away.\n",
+               settings.program, settings.program, settings.notice[1], patterns.c_str());
 }
 
 // The package's version first, as every program gives it; the banner with

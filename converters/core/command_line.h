@@ -3,9 +3,9 @@
 // arguments are the source and the destination directory. Further ones are
 // ignored, as on DOS (menu rows that pass them keep working), with a note.
 // Beside them the converters answer "--help" ("-h") and "--version" as Linux
-// commands do and take "-v" ("--verbose"); any other argument that begins
-// with "-" is a usage error, and "--" ends the options (what follows is a
-// path, "/VER" too).
+// commands do and take "-v" ("--verbose") and "--watch" (which needs the
+// source directory); any other argument that begins with "-" is a usage
+// error, and "--" ends the options (what follows is a path, "/VER" too).
 #pragma once
 
 #include <cstdio>
@@ -25,6 +25,7 @@ struct CommandLine {
   std::vector<std::string> arguments;  // the source and destination directories
   std::vector<std::string> ignored;    // any further arguments
   bool verbose = false;                // "-v", "--verbose"
+  bool watch = false;                  // "--watch": keep converting what arrives
 };
 
 CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** argv);

@@ -670,7 +670,8 @@ int runConverter(const ConverterSettings& settings, ReportParser& parser, int ar
   std::fflush(out);
   if (!checkDirectories(settings, line, err)) return kUsageError;
   Driver driver(settings, parser, run);
-  int status = driver.scan(run.args.empty() ? std::string() : run.args[0]);
+  std::string source = run.args.empty() ? std::string() : run.args[0];
+  int status = line.watch ? driver.watch(source) : driver.scan(source);
   std::fflush(out);
   return status;
 }
