@@ -1,9 +1,12 @@
 // The driver in process, where faults can be planned: no memory, a print
-// file that cannot be opened, and the keypress at the end.
+// file that cannot be opened, a batch that fails at any step, and the
+// keypress at the end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +142,112 @@ TEST_F(DriverInProcess, APrintFileThatChangesWhileItIsReadIsKeptForTheNextRun) {
   EXPECT_EQ(convert({dir.path(), dir.path() + "/cases/"}), 0);
   EXPECT_FALSE(dir.exists("WPUL0001"));
   EXPECT_EQ(dir.list("cases"), (std::vector<std::string>{"0.ADV", "C_AUTO_C.ADV"}));  // both illustrations
+}
+
+// A batch that fails at any one of its steps, for want of room or of
+// permission: every earlier case file stays, every print file that was not
+// converted stays as it was (its archive bit too), none goes before all its
+// case files are whole in place, and nothing half-done is left; the next run
+// converts the rest.
+namespace batchfault {
+
+struct PrintFileOf {
+  const char* name;
+  const char* text;
+  std::vector<std::string> titles;  // of its case files
+};
+
+const PrintFileOf kPrintFiles[] = {
+    {"WPUL0001", "TITLE one\nROW 1 1 0 0 0 0\nRESULT 1\n", {"one"}},
+    {"WPUL0002", "TITLE two-a\nROW 1 2 0 0 0 0\nRESULT 3\nTITLE two-b\nROW 1 3 0 0 0 0\nRESULT 1\n", {"two-a", "two-b"}},
+    {"WPUL0003", "TITLE three\nROW 1 4 0 0 0 0\nRESULT 2\n", {"three"}},
+    {"WPUL0004", "RESULT 5\n", {}},
+    {"WPUL0005", "TITLE five\nROW 1 5 0 0 0 0\nRESULT 1\n", {"five"}},
+    {"WPSP0001", "TITLE split\nROW 1 6 0 0 0 0\nSPD 0\nRESULT 1\n", {"split"}},
+};
+constexpr const char* kEarlier = "an earlier case file";
+
+std::map<host::FaultOp, int> counted;
+void countOperation(host::FaultOp op) { ++counted[op]; }
+
+}  // namespace batchfault
+
+TEST_F(DriverInProcess, ABatchThatFailsAtAnyStepLosesNothing) {
+  using namespace batchfault;
+  auto lay = [&](const TempDir& at) {
+    at.mkdir("in");
+    at.mkdir("cases");
+    for (const PrintFileOf& p : kPrintFiles) at.write(std::string("in/") + p.name, p.text);
+    at.write("cases/C_AUTO_C.ADV", kEarlier);
+  };
+  auto runIn = [&](const TempDir& at) { return convert({at.file("in"), at.file("cases") + "/"}); };
+  // How often each kind of step comes in an undisturbed run.
+  {
+    TempDir plain;
+    lay(plain);
+    counted.clear();
+    host::watchOperations(countOperation);
+    EXPECT_EQ(runIn(plain), 3);  // WPUL0004 is not convertible
+    host::watchOperations(nullptr);
+    EXPECT_EQ(plain.list("in"), (std::vector<std::string>{"WPUL0003", "WPUL0004"}));
+  }
+  const host::FaultOp ops[] = {host::FaultOp::open,  host::FaultOp::create, host::FaultOp::write,
+                               host::FaultOp::sync,  host::FaultOp::close,  host::FaultOp::rename,
+                               host::FaultOp::remove, host::FaultOp::setAttributes};
+  int planned = 0;
+  for (host::FaultOp op : ops) {
+    for (int error : {ENOSPC, EACCES}) {
+      for (int nth = 1; nth <= counted[op]; ++nth) {
+        SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + ", call " + std::to_string(nth) +
+                     ", error " + std::to_string(error));
+        TempDir at;
+        lay(at);
+        host::planFault(op, nth, error);
+        (void)runIn(at);
+        host::clearFaults();
+        ++planned;
+        std::multiset<std::string> titles;
+        int earlier = 0;
+        for (const std::string& name : at.list("cases")) {
+          ASSERT_NE(name[0], '.') << "left behind: " << name;
+          std::string bytes = at.read("cases/" + name);
+          if (bytes == kEarlier) {
+            ++earlier;
+            continue;
+          }
+          core::CaseFileContents c = readCase(at.file("cases/" + name));  // whole, or it fails
+          titles.insert(fieldText(c.header.planTitle, sizeof c.header.planTitle));
+        }
+        EXPECT_EQ(earlier, 1) << "the earlier case file";
+        for (const PrintFileOf& p : kPrintFiles) {
+          std::string path = std::string("in/") + p.name;
+          bool allPlaced = true;
+          for (const std::string& t : p.titles) allPlaced = allPlaced && titles.count(t) > 0;
+          if (!at.exists(path)) {
+            EXPECT_TRUE(allPlaced) << p.name << " went before its case files were in place";
+            continue;
+          }
+          EXPECT_EQ(at.read(path), p.text) << p.name;
+          if (!archiveBitSet(at.file(path))) {
+            EXPECT_TRUE(allPlaced) << p.name << " marked as done, yet not converted";
+          }
+        }
+        // The next run, undisturbed, finishes the work: what stays is done
+        // with (a delete that failed marks it so).
+        (void)runIn(at);
+        for (const std::string& name : at.list("in")) EXPECT_FALSE(archiveBitSet(at.file("in/" + name))) << name;
+        std::set<std::string> after;
+        for (const std::string& name : at.list("cases")) {
+          ASSERT_NE(name[0], '.') << "left behind: " << name;
+          if (at.read("cases/" + name) == kEarlier) continue;
+          core::CaseFileContents c = readCase(at.file("cases/" + name));
+          after.insert(fieldText(c.header.planTitle, sizeof c.header.planTitle));
+        }
+        EXPECT_EQ(after, (std::set<std::string>{"one", "two-a", "two-b", "three", "five", "split"}));
+      }
+    }
+  }
+  EXPECT_GT(planned, 20);
 }
 
 // A hostile neighbour: while the first print file is read, both
