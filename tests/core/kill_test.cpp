@@ -28,7 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFilesPerKind = 100;
+// More than a batch (256 print files), so that runs end batches at their
+// size and at the end of the files alike.
+constexpr int kFilesPerKind = 300;
 
 struct Sample {
   const char* file;
@@ -130,10 +132,11 @@ class KillTest : public ::testing::Test {
     ASSERT_EQ(expected.size(), caseFiles) << "the print files must give distinct case files";
   }
 
-  // Within the first fifth of an undisturbed run: several kills for each
-  // kind, at start-up too.
+  // Anywhere in an undisturbed run, at start-up too: a batch's case files
+  // are synced, placed and its print files deleted only at its end, so kills
+  // must reach there as well as its reading.
   Clock::time_point killMoment(const Kind& kind) {
-    std::uniform_int_distribution<int64_t> pick(0, span[kind.program].count() / 5 + 5);
+    std::uniform_int_distribution<int64_t> pick(0, span[kind.program].count() + 5);
     return Clock::now() + std::chrono::milliseconds(pick(random));
   }
 
