@@ -4,8 +4,10 @@
 # On a terminal: the program menus on the demo install (examples/install),
 # whose items run the three converters on copies of the sample print files
 # and show the case files. Otherwise (a pipe, CI): each converter on a copy of
-# the sample print files, then the case files shown with casedump. Every
-# program is built, so `cmake --install build` and `cpack` work afterwards.
+# the sample print files, then the case files shown with casedump, then a
+# converter's --watch: started, a print file dropped in and converted, and
+# stopped with SIGTERM. Every program is built, so `cmake --install build`
+# and `cpack` work afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh cmake ninja-build g++
@@ -42,3 +44,22 @@ for conv in vantorconv survconv zephconv; do
     [ -f "$f" ] && "$bin/casedump" "$f"
   done
 done
+
+# Hands-free: a converter watching a folder, as the user service runs it.
+mkdir -p "$work/watch/print" "$work/watch/cases"
+echo
+echo "===== vantorconv --watch $work/watch/print $work/watch/cases/ (in the background)"
+"$bin/vantorconv" --watch "$work/watch/print" "$work/watch/cases/" </dev/null &
+watcher=$!
+sleep 1
+echo "----- a print file dropped into $work/watch/print"
+cp examples/print/vantor/WPUL0002 "$work/watch/print/"
+for _ in $(seq 50); do [ -e "$work/watch/print/WPUL0002" ] || break; sleep 0.1; done
+sleep 0.2
+echo "----- the watched folder now holds: $(ls "$work/watch/print" | wc -l) files; the case files:"
+ls "$work/watch/cases"
+echo "----- SIGTERM ends the watch"
+kill -TERM "$watcher"
+status=0
+wait "$watcher" || status=$?
+echo "----- the watch ended with exit status $status"

@@ -59,6 +59,29 @@ if command -v systemd-analyze >/dev/null 2>&1; then
   said=$(systemd-analyze verify --man=no "$work/qvx-watch@check.service" 2>&1) || { echo "$said"; exit 1; }
   [ -z "$said" ] || { echo "systemd-analyze on the user service: $said"; exit 1; }
 fi
+# Its command, as systemd runs it ($$ is a "$"; the package's /usr/bin is
+# the scratch root's here), with the example settings pointed at folders of
+# the test: a print file dropped in is converted, SIGTERM ends it with
+# status 0; a converter name that is none of the three is refused.
+command=$(sed -n "s/^ExecStart=\/bin\/sh -c '\(.*\)'$/\1/p" "$unit" | sed 's/\$\$/$/g; s|/usr/bin/|'"$root"'/usr/bin/|')
+[ -n "$command" ] || { echo "no ExecStart=/bin/sh -c '...' in the user service"; exit 1; }
+mkdir -p "$work/watched" "$work/watch-cases"
+sed "s|^QVX_SOURCE=.*|QVX_SOURCE=$work/watched|; s|^QVX_DESTINATION=.*|QVX_DESTINATION=$work/watch-cases/|" \
+  "$doc/examples/watch/vantor.env" >"$work/watch.env"
+(set -a; . "$work/watch.env"; exec /bin/sh -c "$command") </dev/null >"$work/watch.out" 2>&1 &
+watcher=$!
+sleep 1
+cp "$doc/examples/print/vantor/WPUL0001" "$work/watched/"
+for _ in $(seq 100); do [ -f "$work/watch-cases/C_AUTO_C.ADV" ] && [ ! -e "$work/watched/WPUL0001" ] && break; sleep 0.1; done
+kill -TERM "$watcher"
+status=0
+wait "$watcher" || status=$?
+[ -f "$work/watch-cases/C_AUTO_C.ADV" ] && [ "$status" -eq 0 ] ||
+  { echo "the user service's command did not convert and end cleanly (status $status):"; cat "$work/watch.out"; exit 1; }
+status=0
+QVX_CONVERTER=rm QVX_SOURCE=/ QVX_DESTINATION=/ /bin/sh -c "$command" >"$work/watch.out" 2>&1 || status=$?
+[ "$status" -eq 2 ] && grep -q "must be vantorconv, survconv or zephconv" "$work/watch.out" ||
+  { echo "the user service ran another converter's name (status $status):"; cat "$work/watch.out"; exit 1; }
 # The newest changelog entry is the package's version.
 gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^qvx ($version) " ||
   { echo "changelog does not begin with version $version"; exit 1; }
