@@ -19,13 +19,16 @@
 #               for each print file as the converter does for its sample.
 #               --against says which floor: "file" (the default: each case
 #               file synced and placed before the next), "batch" (io_floor
-#               --batch: one sync for many case files) or "both" (the three
-#               programs in turn, a ratio to each floor)
+#               --batch: one sync for many case files), "held" (the batch
+#               floor with the print files held as a converter holds them
+#               beside other runs: io_floor --batch --held), "both" (file and
+#               batch) or "all" (the three); with more than one, the programs
+#               run in turn and each floor gets its ratio
 #   --memory    peak resident memory of each converter at N = 100, 1,000 and
 #               10,000 print files (-n gives other sizes, comma-separated)
 #   --syscalls  system calls per print file under strace -c -f, for the
 #               converter and for io_floor, on N (1,000) print files
-#               (--against batch: io_floor --batch)
+#               (--against batch or held: that floor)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -42,7 +45,7 @@ while [ $# -gt 0 ]; do
     -r) runs=$2; shift ;;
     --against)
       against=$2; shift
-      case "$against" in file|batch|both) ;; *) echo "converters.sh: --against takes file, batch or both" >&2; exit 2 ;; esac
+      case "$against" in file|batch|held|both|all) ;; *) echo "converters.sh: --against takes file, batch, held, both or all" >&2; exit 2 ;; esac
       ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "converters.sh: unknown option $1" >&2; exit 2 ;;
@@ -66,7 +69,10 @@ need() { command -v "$1" >/dev/null || { echo "$1 is missing (apt-get install -y
 # (with the list of print files that hold two illustrations), in fargs.
 floor_args() {
   fargs=()
-  [ "$1" = file ] || fargs+=(--batch)
+  case "$1" in
+    batch|both) fargs+=(--batch) ;;
+    held|all) fargs+=(--batch --held) ;;
+  esac
   fargs+=(--two "$work/template.two")
 }
 
@@ -172,9 +178,9 @@ for family in "${families[@]}"; do
       n=${files:-2000}
       make_template "$family" "$n" "$work/template"
       case "$against" in
-        file) ways=(file) ;;
-        batch) ways=(batch) ;;
         both) ways=(file batch) ;;
+        all) ways=(file batch held) ;;
+        *) ways=("$against") ;;
       esac
       : >"$work/conv.txt"
       : >"$work/conv-cpu.txt"

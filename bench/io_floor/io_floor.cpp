@@ -1,4 +1,4 @@
-// io_floor [--batch [--syncfs]] [--two LIST] SOURCE DESTINATION [PATTERN...]:
+// io_floor [--batch [--syncfs]] [--held] [--two LIST] SOURCE DESTINATION [PATTERN...]:
 // the file system work that converting the print files of SOURCE cannot
 // avoid, and nothing else, so a converter's time can be set against it
 // (bench/converters.sh --floor). No parsing, no messages, no DOS path
@@ -36,11 +36,20 @@
 // replacing; one fsync of DESTINATION; only then the batch's print files
 // deleted.
 //
+// --held adds what a converter does so that runs beside it lose nothing and
+// do nothing twice: each print file opened without following a link or
+// waiting, checked through its descriptor and locked (flock) until it is
+// deleted, its name checked to be that file still; after the read, a read
+// lease taken and given back (the test that nobody writes it); and its
+// delete a claim: under a lease, renamed to a hidden name of its own, that
+// name and the descriptor checked, then unlinked.
+//
 // Exit status 0, or 1 with a message when a step fails.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,22 +87,65 @@ bool archived(const std::string& path) {
   return (std::strtoul(value + 2, nullptr, 16) & 0x20) != 0;
 }
 
-bool readWhole(int dir, const std::string& name, std::vector<char>& buffer) {
-  int fd = openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+bool readAll(int fd, std::vector<char>& buffer) {
   size_t used = 0;
   for (;;) {
     if (buffer.size() - used < 65536) buffer.resize(used + 65536);
     ssize_t n = read(fd, buffer.data() + used, buffer.size() - used);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = errno;
-      close(fd);
-      errno = error;
-      return n == 0;
-    }
+    if (n <= 0) return n == 0;
     used += static_cast<size_t>(n);
   }
+}
+
+bool readWhole(int dir, const std::string& name, std::vector<char>& buffer) {
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = readAll(fd, buffer);
+  int error = errno;
+  close(fd);
+  errno = error;
+  return ok;
+}
+
+// A print file held as a converter holds it (--held): open, locked, its
+// name still its own. The descriptor, or -1 (errno set).
+int takeHeld(int dir, const std::string& name) {
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct stat st, now;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino;
+  if (!ok) {
+    close(fd);
+    errno = EIO;
+    return -1;
+  }
+  return fd;
+}
+
+// The test that nobody writes the file: a read lease, given back.
+bool nobodyWrites(int fd) {
+  struct stat st;
+  if (fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return false;
+  bool ok = fstat(fd, &st) == 0;
+  return fcntl(fd, F_SETLEASE, F_UNLCK) == 0 && ok;
+}
+
+// A held print file's delete, claimed first.
+bool deleteHeld(int dir, const std::string& name, int fd) {
+  static const std::string mark = "~qvxdel" + std::to_string(getpid());
+  std::string hidden = "." + name + mark;
+  struct stat st, own;
+  bool ok = fcntl(fd, F_SETLEASE, F_RDLCK) == 0 &&
+            renameat2(dir, name.c_str(), dir, hidden.c_str(), RENAME_NOREPLACE) == 0 &&
+            fstatat(dir, hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &own) == 0 &&
+            st.st_ino == own.st_ino && fcntl(fd, F_GETLEASE) == F_RDLCK && unlinkat(dir, hidden.c_str(), 0) == 0 &&
+            fcntl(fd, F_SETLEASE, F_UNLCK) == 0;
+  int error = errno;
+  close(fd);
+  errno = error;
+  return ok;
 }
 
 // Renames an earlier case file to the next free name; false only on a
@@ -129,7 +181,8 @@ bool writeUnplaced(int dir, const char* base, const char* extension, bool batch,
   static unsigned serial = 0;
   out.name = std::string(base) + extension;
   out.extension = extension;
-  out.temporary = "." + out.name + "~qvx" + std::to_string(getpid()) + "." + std::to_string(serial++);
+  static const std::string mark = "~qvx" + std::to_string(getpid());
+  out.temporary = "." + out.name + "." + std::to_string(serial++) + mark;
   out.fd = openat(dir, out.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (out.fd < 0) return false;
   if (write(out.fd, caseBytes, kCaseBytes) != static_cast<ssize_t>(kCaseBytes)) return false;
@@ -148,10 +201,11 @@ struct Run {
   uint64_t nextAside = 0;
   bool batch = false;
   bool syncfsForBatch = false;
+  bool held = false;
   // The batch so far: its case files in the order written, and its print
-  // files.
+  // files (with their descriptors when held).
   std::vector<Unplaced> unplaced;
-  std::vector<std::string> printFiles;
+  std::vector<std::pair<std::string, int>> printFiles;
   std::chrono::steady_clock::time_point batchStart;
 };
 
@@ -164,6 +218,10 @@ bool placeOne(Run& run, const char* extension) {
   ok = ok && renameat2(run.destination, c.temporary.c_str(), run.destination, c.name.c_str(), RENAME_NOREPLACE) == 0;
   if (!ok) unlinkat(run.destination, c.temporary.c_str(), 0);
   return ok && fsync(run.destination) == 0;
+}
+
+bool deleteOne(const Run& run, const std::string& name, int fd) {
+  return fd >= 0 ? deleteHeld(run.source, name, fd) : unlinkat(run.source, name.c_str(), 0) == 0;
 }
 
 // The end of a batch: its case files on disk, then in place, then its print
@@ -181,8 +239,8 @@ bool commitBatch(Run& run) {
     if (!place(run.destination, c, run.nextAside)) return false;
   }
   if (!run.unplaced.empty() && fsync(run.destination) != 0) return false;
-  for (const std::string& name : run.printFiles) {
-    if (unlinkat(run.source, name.c_str(), 0) != 0) return false;
+  for (const auto& [name, fd] : run.printFiles) {
+    if (!deleteOne(run, name, fd)) return false;
   }
   run.unplaced.clear();
   run.printFiles.clear();
@@ -191,12 +249,12 @@ bool commitBatch(Run& run) {
 
 // Writes the case files of one print file, and deletes it or keeps it for
 // the end of the batch.
-int convertOne(Run& run, const std::string& name) {
+int convertOne(Run& run, const std::string& name, int heldFd) {
   bool two = run.twoCases.count(name) != 0;
   if (!run.batch) {
     if (!placeOne(run, ".ADV")) return failed("write", "C_AUTO_C.ADV");
     if (two && !placeOne(run, ".SPD")) return failed("write", "C_AUTO_C.SPD");
-    if (unlinkat(run.source, name.c_str(), 0) != 0) return failed("delete", name);
+    if (!deleteOne(run, name, heldFd)) return failed("delete", name);
     return 0;
   }
   if (run.printFiles.empty()) run.batchStart = std::chrono::steady_clock::now();
@@ -206,7 +264,7 @@ int convertOne(Run& run, const std::string& name) {
     if (!writeUnplaced(run.destination, "C_AUTO_C", extension, true, run.unplaced.back()))
       return failed("write", run.unplaced.back().temporary);
   }
-  run.printFiles.push_back(name);
+  run.printFiles.emplace_back(name, heldFd);
   if (run.printFiles.size() == kBatchFiles || std::chrono::steady_clock::now() - run.batchStart >= kBatchTime) {
     if (!commitBatch(run)) return failed("commit the batch in", run.sourcePath);
   }
@@ -235,8 +293,15 @@ int convertAll(Run& run, const char* pattern) {
       continue;
     }
     if (!archived(std::string(run.sourcePath) + "/" + name)) continue;
-    if (!readWhole(run.source, name, buffer)) return failed("read", name);
-    if (int status = convertOne(run, name)) return status;
+    int heldFd = -1;
+    if (run.held) {
+      heldFd = takeHeld(run.source, name);
+      if (heldFd < 0) return failed("hold", name);
+      if (!readAll(heldFd, buffer) || !nobodyWrites(heldFd)) return failed("read", name);
+    } else if (!readWhole(run.source, name, buffer)) {
+      return failed("read", name);
+    }
+    if (int status = convertOne(run, name, heldFd)) return status;
   }
   return 0;
 }
@@ -251,6 +316,9 @@ int main(int argc, char** argv) {
       run.batch = true;
     } else if (std::strcmp(argv[first], "--syncfs") == 0) {
       run.syncfsForBatch = true;
+    } else if (std::strcmp(argv[first], "--held") == 0) {
+      run.held = true;
+      signal(SIGIO, SIG_IGN);  // a broken lease would end the program
     } else if (std::strcmp(argv[first], "--two") == 0 && first + 1 < argc) {
       std::ifstream list(argv[++first]);
       if (!list) return failed("open", argv[first]);
@@ -262,7 +330,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - first < 2 || (run.syncfsForBatch && !run.batch)) {
-    std::fputs("usage: io_floor [--batch [--syncfs]] [--two LIST] SOURCE DESTINATION [PATTERN...]\n", stderr);
+    std::fputs("usage: io_floor [--batch [--syncfs]] [--held] [--two LIST] SOURCE DESTINATION [PATTERN...]\n", stderr);
     return 2;
   }
   run.sourcePath = argv[first];

@@ -5,7 +5,7 @@
 // temporary left; a second case file for a print file listed as holding two
 // illustrations; an empty file deleted; one without the bit kept; and the
 // destination locked for the run, as a converter locks it. The same for the
-// batch way, with either sync.
+// batch way, with either sync, and with the print files held.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,6 +25,8 @@ struct Way {
   const char* name;
   std::vector<std::string> options;
 };
+
+void PrintTo(const Way& way, std::ostream* os) { *os << way.name; }
 
 class IoFloor : public testing::TestWithParam<Way> {};
 
@@ -68,7 +70,8 @@ TEST_P(IoFloor, ConvertsEveryNewPrintFileWithoutParsingAndReplacesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, IoFloor,
                          testing::Values(Way{"PerFile", {}}, Way{"Batch", {"--batch"}},
-                                         Way{"BatchWithSyncfs", {"--batch", "--syncfs"}}),
+                                         Way{"BatchWithSyncfs", {"--batch", "--syncfs"}},
+                                         Way{"BatchHeld", {"--batch", "--held"}}, Way{"PerFileHeld", {"--held"}}),
                          [](const testing::TestParamInfo<Way>& way) { return std::string(way.param.name); });
 
 }  // namespace
