@@ -14,6 +14,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
+#include "platform/dos/mailbox.h"
 #include "platform/dos/process.h"
 
 namespace qvx::menu {
@@ -116,6 +117,7 @@ bool startProgram(const std::string& path, const std::string& commandLine, int& 
   bios::releaseScreenForChild();
   bool ran = dos::runProgram(path, commandLine, status);
   error = ran ? 0 : errno;
+  dos::rewriteMailboxBlock();
   bios::reclaimScreenAfterChild();
   return ran;
 }
