@@ -100,6 +100,20 @@ TEST_F(Requests, TheMessageFileIsReadOnceAndTheMailboxComesFirst) {
   EXPECT_TRUE(dir.exists("MENUMSG.QVX")) << "and the file stays for a later time";
 }
 
+TEST_F(Requests, AUtf8MessageFileIsReadByCharacters) {
+  loadMenu("Menu\nStart,start\nProposals,pwl.exe\n");
+  dir.write("MENUMSG.QVX", "\xEF\xBB\xBFpwl.exe,M\xC3\xBCller\r\n");  // with a byte order mark
+  runFirstItem();
+  EXPECT_EQ(ran().back(), "pwl.exe|M\xC3\xBCller") << "the text is handed on as it was written";
+
+  std::string wide;
+  for (int i = 0; i < 80; ++i) wide += "\xC3\xBC";
+  dir.write("log", "");
+  dir.write("MENUMSG.QVX", "pwl.exe," + wide + "\r\n");
+  runFirstItem();
+  EXPECT_EQ(ran().back(), "pwl.exe|" + wide.substr(0, 2 * (79 - 8))) << "79 characters, none cut in two";
+}
+
 TEST_F(Requests, RequestsThatNameNoRowDoNothing) {
   for (const char* request : {"nothere.exe~x", "~start", ""}) {
     dir.write("log", "");
