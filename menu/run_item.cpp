@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -95,7 +96,13 @@ bool errorBox(MenuSession& session, const MenuRow& row, int error) {
                        : error == dos::kLoadNotFound      ? " not found."
                        : error == dos::kLoadNotExecutable ? " is not a valid executable file."
                                                           : " - Error in execution.";
-  std::string line = row.program.value_or("") + reason;
+  // Cut to the box (columns 16 to 63), so that a long program text never
+  // runs over its frame and the reason stays in sight.
+  constexpr size_t kBoxText = 48;
+  std::string program = fieldAsCells(session.table, row.program.value_or(""));
+  const size_t reasonLength = std::strlen(reason);
+  if (program.size() + reasonLength > kBoxText) program = program.substr(0, kBoxText - reasonLength - 3) + "...";
+  std::string line = program + reason;
   putText(line.c_str());
   bool diskette = false;
   if (error == dos::kLoadNotFound && session.home.homeKind == 1) {

@@ -9,9 +9,11 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/dos/drives.h"
+#include "platform/dos/error_pipe.h"
 #include "platform/dos/host_paths.h"
 #include "platform/dos/dos_path.h"
 #include "platform/host/ascii.h"
@@ -38,9 +40,8 @@ std::string extensionOf(const std::string& path) {
   return std::string(name.substr(dot + 1));
 }
 
-// The host file that a program path names, with the loader's extension
-// tries; `batch` tells whether it is a batch file. False (ENOENT) when none
-// exists.
+}  // namespace
+
 bool findProgramFile(const std::string& dosPath, std::string& hostPath, bool& batch) {
   std::vector<std::string> candidates;
   if (extensionOf(dosPath).empty()) {
@@ -57,6 +58,8 @@ bool findProgramFile(const std::string& dosPath, std::string& hostPath, bool& ba
   errno = kLoadNotFound;
   return false;
 }
+
+namespace {
 
 // The loader's error number for what posix_spawn reported.
 int loaderError(int error) {
@@ -98,7 +101,13 @@ class IgnoreKeyboardSignals {
   struct sigaction savedQuit_ {};
 };
 
-bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
+int64_t monotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus, ChildRecord* record) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -116,24 +125,40 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // With a record, standard error goes to the record; where no pipe can be
+  // had, to the null device as without one.
+  ErrorPipe errors;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (record != nullptr && errors.open()) {
+    posix_spawn_file_actions_adddup2(&actions, errors.programEnd(), STDERR_FILENO);
+  }
 
   IgnoreKeyboardSignals quiet;
   pid_t pid = -1;
-  int error = host::faultNow(host::FaultOp::spawn) ? errno
-                                                   : posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+  const int64_t start = monotonicMs();
+  int error = host::faultNow(host::FaultOp::spawn)
+                  ? errno
+                  : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  errors.started();
   if (error != 0) {
     errno = loaderError(error);
     return false;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      exitStatus = 0;
-      return true;  // it ran; its end cannot be read
-    }
+  const bool known = errors.waitFor(pid, status);
+  exitStatus = !known ? 0 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (record != nullptr) {
+    record->endKnown = known;
+    record->exitStatus = known && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    record->signal = known && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    record->milliseconds = monotonicMs() - start;
+    record->standardError = errors.text();
+    record->standardErrorCut = errors.cut();
+    record->standardErrorHeld = errors.heldOpen();
   }
-  exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return true;
 }
 
@@ -159,7 +184,7 @@ std::vector<std::string> splitCommandTail(const std::string& tail) {
   return args;
 }
 
-bool runProgram(const std::string& dosPath, const std::string& commandTail, int& exitStatus) {
+bool runProgram(const std::string& dosPath, const std::string& commandTail, int& exitStatus, ChildRecord* record) {
   std::string program;
   bool batch = false;
   if (!findProgramFile(dosPath, program, batch)) return false;
@@ -178,7 +203,15 @@ bool runProgram(const std::string& dosPath, const std::string& commandTail, int&
     args = {program};
   }
   for (std::string& a : splitCommandTail(commandTail)) args.push_back(std::move(a));
-  return spawnAndWait(args, exitStatus);
+  if (record != nullptr) {
+    record->program = args[0];
+    record->arguments.assign(args.begin() + 1, args.end());
+  }
+  if (spawnAndWait(args, exitStatus, record)) return true;
+  // The file is there, so what the system did not find is what runs it: the
+  // interpreter of a script ("#!"), or the command interpreter.
+  if (errno == kLoadNotFound && isRegularFile(program)) errno = kLoadNotExecutable;
+  return false;
 }
 
 bool pointStandardErrorAtNul() {
