@@ -35,8 +35,10 @@ struct MenuSession {
   bool singleDriveOnA = false;
   // As named on the command line, or "QVXMNU.QVX".
   std::string menuFileName = "QVXMNU.QVX";
-  // Where the menu file was found (drive, directory, final backslash).
+  // Where the menu file was found (drive, directory, final backslash), and
+  // its host path.
   std::string menuDirectory;
+  std::string menuFileHostPath;
 
   // The cursor shape at start-up, put back at the end.
   uint16_t savedCursorShape = 0x0607;
