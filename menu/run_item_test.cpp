@@ -11,6 +11,7 @@
 #include "menu/locate.h"
 #include "menu/menu_table.h"
 #include "menu/run_item.h"
+#include "menu/run_log.h"
 #include "menu/session.h"
 #include "platform/dos/drives.h"
 #include "platform/host/faults.h"
@@ -140,6 +141,29 @@ TEST_F(RunItem, AKilledChildBringsTheMenuBack) {
   EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   ASSERT_EQ(log().size(), 2u) << "the next row still runs";
   EXPECT_TRUE(console.seen.empty()) << "no error box";
+}
+
+TEST_F(RunItem, TheRunLogRotatesAtItsLimitAndALogThatCannotBeWrittenStopsNothing) {
+  child("", "prog");
+  loadMenu("Menu\nTalk,prog,+stderr:said\n");
+  const std::string old(kRunLogLimit - 100, 'o');
+  dir.write("state/qvx/menu.log", old);
+  ASSERT_EQ(chmod(dir.file("state/qvx").c_str(), 0700), 0);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
+  EXPECT_EQ(dir.read("state/qvx/menu.log.1"), old) << "the full log moved aside whole";
+  const std::string now = runLog();
+  EXPECT_EQ(now.find(std::string(20, 'o')), std::string::npos) << "a new log";
+  EXPECT_NE(now.find("  item: Talk\n"), std::string::npos) << now;
+  EXPECT_NE(now.find("  standard error:\n    said\n"), std::string::npos) << now;
+
+  // A state directory open to others is not written to; the row runs all the
+  // same.
+  ASSERT_EQ(chmod(dir.file("state/qvx").c_str(), 0777), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("writable by others"), std::string::npos);
+  EXPECT_EQ(runLog(), now);
+  EXPECT_EQ(log().size(), 2u);
 }
 
 class Diskettes : public MenuTest {

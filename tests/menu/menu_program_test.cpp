@@ -98,10 +98,12 @@ TEST_F(MenuProgram, FatalScreensWaitForAKeyAndEndWithExitCodeOne) {
       {"Only a heading\r\n", {}, "Menu file QVXMNU.QVX is empty or invalid."},
       {"Heading\r\n,prog\r\n,prog,x\r\n", {}, "Menu file QVXMNU.QVX is empty or invalid."},
   };
+  std::vector<std::string> places;
   for (const Case& c : cases) {
     TempDir here;
     options.cwd = here.path();
     if (c.file != nullptr) here.write("QVXMNU.QVX", c.file);
+    places.push_back(here.file(c.file != nullptr ? "QVXMNU.QVX" : "nosuch.qvx"));
     PtyScreen s;
     ASSERT_TRUE(s.start(test::binPath("QVXMENU"), c.args, options));
     ASSERT_TRUE(s.waitFor("Press any key.")) << s.text();
@@ -112,6 +114,17 @@ TEST_F(MenuProgram, FatalScreensWaitForAKeyAndEndWithExitCodeOne) {
     EXPECT_EQ(s.wait(), 1) << c.line;
     EXPECT_FALSE(s.screen.alternateScreen);
   }
+  // Each is in the run log too: the file not found with every place looked
+  // at, the others with the file that was found.
+  std::vector<std::string> records = runLog();
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_NE(records[i].find(std::string(" fatal: ") + cases[i].line + "\n"), std::string::npos) << records[i];
+    const std::string where = i == 0 ? "  looked in:\n" : "  menu file: " + places[i] + "\n";
+    EXPECT_NE(records[i].find(where), std::string::npos) << records[i];
+  }
+  EXPECT_NE(records[0].find("  menu file: nosuch.qvx\n"), std::string::npos) << records[0];
+  EXPECT_NE(records[0].find("\n    " + places[0] + "\n"), std::string::npos) << records[0];
 }
 
 TEST_F(MenuProgram, ExitItemsEndWithTheirCodesAndTheTerminalBack) {
