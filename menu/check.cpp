@@ -145,12 +145,12 @@ int checkMenu(const char* fileName, const std::string& ownPath, FILE* out) {
   session.menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
   const std::string name = visibleText(session.menuFileName);
   Looked looked;
-  if (!locateMenuFile(session.home, session.menuFileName, session.menuDirectory, &looked)) {
+  if (!locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked)) {
     std::fprintf(out, "menu file %s: not found; looked in:\n", name.c_str());
     printLooked(out, looked);
     return 1;
   }
-  const std::string path = session.menuDirectory + session.menuFileName;
+  const std::string& path = session.menuFilePath;
   std::fprintf(out, "menu file %s: %s\n", name.c_str(), visibleText(shownPath(path)).c_str());
   MenuFileNotes notes;
   switch (readMenuFile(path.c_str(), session.table, &notes)) {

@@ -284,8 +284,22 @@ bool locateFile(const MenuHome& home, const std::string& name, std::string_view 
   return false;
 }
 
-bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& directory, Looked* looked) {
-  if (locateFile(home, name, "IECABW", directory, looked)) return true;
+bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& path, Looked* looked) {
+  const bool absolute = !name.empty() && (dos::isPathSeparator(name[0]) ||
+                                          (dos::hasDrive(name) && name.size() > 2 && dos::isPathSeparator(name[2])));
+  if (absolute) {
+    // Every other place followed by a path from a root would be no place.
+    std::string file;
+    if (!asDosPath(name, file) || normalizePath(file) < 0) return false;
+    if (!present(file, looked)) return false;
+    path = std::move(file);
+    return true;
+  }
+  std::string directory;
+  if (locateFile(home, name, "IECABW", directory, looked)) {
+    path = directory + name;
+    return true;
+  }
   // Where Linux keeps configuration, after the places of a DOS install
   // (which keep their order): the user's own, then the system's.
   std::vector<std::string> bases;
@@ -309,7 +323,7 @@ bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& 
     if (!asDosPath(base + "/qvx", dir)) continue;  // on no drive
     dir = withSeparator(dir, "\\/:");
     if (!presentIn(dir, name, looked) || normalizePath(dir) < 0) continue;
-    directory = std::move(dir);
+    path = dir + name;
     return true;
   }
   return false;

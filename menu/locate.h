@@ -46,11 +46,14 @@ using Looked = std::vector<std::string>;
 bool locateFile(const MenuHome& home, const std::string& name, std::string_view steps, std::string& directory,
                 Looked* looked = nullptr);
 
-// The menu file: along the steps "IECABW", then where Linux keeps
+// The menu file `name`: along the steps "IECABW", then where Linux keeps
 // configuration: in qvx under $XDG_CONFIG_HOME (default ~/.config), then in
 // qvx under each directory of $XDG_CONFIG_DIRS (default /etc/xdg). A
-// directory that lies on no drive is passed over.
-bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& directory, Looked* looked = nullptr);
+// directory that lies on no drive is passed over. A name that is an
+// absolute path (a host path "/...", or a DOS path from a root) names its
+// place, and is only looked for there. When found, `path` gets the file's
+// DOS path.
+bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& path, Looked* looked = nullptr);
 
 // `name` in `dir` (which ends with a separator) or in a directory listed in
 // it, "." and ".." included; `directory` gets dir, or dir, entry, separator.

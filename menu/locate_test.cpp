@@ -258,10 +258,35 @@ TEST_F(LocateTest, TheMenuFileWhereLinuxKeepsConfigurationAfterTheDosPlaces) {
   };
   for (const Case& c : cases) {
     for (const char* f : c.files) tree.write(f, "menu");
-    std::string dir = "not found";
-    locateMenuFile(home, "M.QVX", dir);
-    EXPECT_EQ(dir, c.found) << c.files[0];
+    std::string path = "not found";
+    locateMenuFile(home, "M.QVX", path);
+    EXPECT_EQ(path, std::string(c.found) + (path == "not found" ? "" : "M.QVX")) << c.files[0];
     for (const char* f : c.files) std::remove(tree.file(f).c_str());
+  }
+
+  // A name that is a path from a root names its place, nothing else; a
+  // relative one is looked for along the steps like a plain name.
+  tree.write("c/menus/SALES.QVX", "menu");
+  tree.write("c/Work/sub/M.QVX", "menu");
+  struct Named {
+    std::string name;
+    const char* found;
+  } named[] = {
+      {tree.file("c/menus/SALES.QVX"), "C:\\menus\\SALES.QVX"},
+      {tree.file("c/menus/sales.qvx"), "C:\\menus\\sales.qvx"},
+      {"C:\\menus\\SALES.QVX", "C:\\menus\\SALES.QVX"},
+      {"\\menus\\SALES.QVX", "C:\\menus\\SALES.QVX"},
+      {tree.file("c/menus/NONE.QVX"), "not found"},
+      {"sub/M.QVX", "C:\\Work\\sub/M.QVX"},
+  };
+  for (const Named& n : named) {
+    std::string path = "not found";
+    Looked places;
+    locateMenuFile(home, n.name, path, &places);
+    EXPECT_EQ(path, n.found) << n.name;
+    if (n.name[0] == '/') {
+      EXPECT_EQ(places.size(), 1u) << n.name;
+    }
   }
 
   // Without XDG_CONFIG_HOME, the home's .config; without XDG_CONFIG_DIRS,
@@ -272,7 +297,7 @@ TEST_F(LocateTest, TheMenuFileWhereLinuxKeepsConfigurationAfterTheDosPlaces) {
   tree.write("c/home/.config/qvx/M.QVX", "menu");
   std::string dir;
   ASSERT_TRUE(locateMenuFile(home, "M.QVX", dir));
-  EXPECT_EQ(dir, "C:\\home\\.config\\qvx\\");
+  EXPECT_EQ(dir, "C:\\home\\.config\\qvx\\M.QVX");
   std::remove(tree.file("c/home/.config/qvx/M.QVX").c_str());
   set("QVXMOUNT", ("C=/;D=" + tree.file("c")).c_str());
   dos::initDrives();

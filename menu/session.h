@@ -35,9 +35,8 @@ struct MenuSession {
   bool singleDriveOnA = false;
   // As named on the command line, or "QVXMNU.QVX".
   std::string menuFileName = "QVXMNU.QVX";
-  // Where the menu file was found (drive, directory, final backslash), and
-  // its host path.
-  std::string menuDirectory;
+  // Where the menu file was found: its DOS path and its host path.
+  std::string menuFilePath;
   std::string menuFileHostPath;
 
   // The cursor shape at start-up, put back at the end.

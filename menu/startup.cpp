@@ -23,8 +23,7 @@ namespace {
 
 // Reads the menu file, or ends the program on the fatal screen.
 void loadMenu(MenuSession& session) {
-  std::string path = session.menuDirectory + session.menuFileName;
-  switch (readMenuFile(path.c_str(), session.table)) {
+  switch (readMenuFile(session.menuFilePath.c_str(), session.table)) {
     case MenuFileError::none:
       return;
     case MenuFileError::noMemory:
@@ -106,12 +105,11 @@ void startMenu(MenuSession& session, const char* fileName, const std::string& ow
   session.menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
   errno = 0;
   Looked looked;
-  if (!locateMenuFile(session.home, session.menuFileName, session.menuDirectory, &looked)) {
+  if (!locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked)) {
     errno = ENOENT;
     fatalMessage(session, "Cannot find menu file $.", looked);
   }
-  const std::string path = session.menuDirectory + session.menuFileName;
-  if (!dos::resolvePath(path.c_str(), session.menuFileHostPath)) session.menuFileHostPath.clear();
+  if (!dos::resolvePath(session.menuFilePath.c_str(), session.menuFileHostPath)) session.menuFileHostPath.clear();
   // For the programs it starts (a completion that offers this menu's
   // programs, say).
   if (!session.menuFileHostPath.empty()) setenv(kMenuFileVariable, session.menuFileHostPath.c_str(), 1);
