@@ -10,6 +10,7 @@
 #include "menu/main_menu.h"
 #include "menu/session.h"
 #include "menu/startup.h"
+#include "platform/bios/console.h"
 #include "platform/dos/host_paths.h"
 #include "platform/host/option_reader.h"
 #include "qvx/version.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
   // The one session of this run. Static, so the exit routine can still reach
   // it from atexit when the program ends elsewhere than in endProgram.
   static qvx::menu::MenuSession session;
+  // Esc or Ctrl-C at the message of a terminal too small for the menu.
+  qvx::bios::setSmallScreenExit([] { qvx::menu::endProgram(session, 0); });
   qvx::menu::startMenu(session, fileName, qvx::dos::ownProgramPath(), [] { qvx::menu::exitRoutine(session); });
   qvx::menu::endProgram(session, qvx::menu::runMenu(session));
 }

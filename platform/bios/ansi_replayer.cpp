@@ -23,6 +23,13 @@ std::vector<int> numbers(const std::string& params) {
 
 }  // namespace
 
+void AnsiReplayer::resize(int rows, int columns) {
+  height = rows < kRows ? rows : kRows;
+  width = columns < kColumns ? columns : kColumns;
+  scrollTop = 0;
+  scrollBottom = height - 1;
+}
+
 void AnsiReplayer::replay(const std::string& bytes) { replay(bytes.data(), bytes.size()); }
 
 void AnsiReplayer::replay(const char* bytes, size_t size) {
@@ -33,7 +40,11 @@ void AnsiReplayer::replay(const char* bytes, size_t size) {
         state_ = 2;
         params_.clear();
       } else {
-        ++unknown;
+        if (b == '=' || b == '>') {
+          applicationKeypad = b == '=';
+        } else {
+          ++unknown;
+        }
         state_ = 0;
       }
       continue;
@@ -59,7 +70,7 @@ void AnsiReplayer::replay(const char* bytes, size_t size) {
     } else if (b == '\r') {  // what a child program writes in the normal mode
       column = 0;
     } else if (b == '\n') {
-      if (row < kRows - 1) ++row;
+      lineFeed();
     } else if (b >= 0xE0) {
       utf8_ = b & 0x0F;
       utf8Left_ = 2;
@@ -75,30 +86,93 @@ void AnsiReplayer::replay(const char* bytes, size_t size) {
 }
 
 void AnsiReplayer::put(uint32_t cp) {
-  if (row >= 0 && row < kRows && column >= 0 && column < kColumns) {
+  if (row >= 0 && row < height && column >= 0 && column < width) {
     ReplayCell c = pen_;
     c.codePoint = cp;
     cells[row][column] = c;
   }
-  if (column < kColumns - 1) {
+  if (column < width - 1) {
     ++column;
-  } else if (autowrap && row < kRows - 1) {
+  } else if (autowrap) {
     column = 0;
+    lineFeed();
+  }
+}
+
+// At the bottom of the scroll region the region scrolls up by a line.
+void AnsiReplayer::lineFeed() {
+  if (row == scrollBottom) {
+    for (int r = scrollTop; r < scrollBottom; ++r) {
+      for (int c = 0; c < kColumns; ++c) cells[r][c] = cells[r + 1][c];
+    }
+    for (ReplayCell& c : cells[scrollBottom]) c = ReplayCell{' ', pen_.fore, pen_.back, false, false, false};
+  } else if (row < height - 1) {
     ++row;
   }
 }
 
+void AnsiReplayer::privateMode(int mode, bool set) {
+  switch (mode) {
+    case 1:
+      applicationCursorKeys = set;
+      break;
+    case 6:  // origin mode: rows count from the scroll region's top
+      originMode = set;
+      row = set ? scrollTop : 0;
+      column = 0;
+      break;
+    case 7:
+      autowrap = set;
+      break;
+    case 25:
+      cursorVisible = set;
+      break;
+    case 9:
+    case 1000:
+    case 1001:
+    case 1002:
+    case 1003:
+    case 1005:
+    case 1006:
+    case 1015:
+      if (set) {
+        mouseModes.insert(mode);
+      } else {
+        mouseModes.erase(mode);
+      }
+      break;
+    case 1049:
+      alternateScreen = set;
+      break;
+    case 2004:
+      bracketedPaste = set;
+      break;
+    default:
+      ++unknown;
+  }
+}
+
 void AnsiReplayer::csi(const std::string& params, char final) {
-  if (params == "?25" && (final == 'h' || final == 'l')) {
-    cursorVisible = final == 'h';
-  } else if (params == "?7" && (final == 'h' || final == 'l')) {
-    autowrap = final == 'h';
-  } else if (params == "?1049" && (final == 'h' || final == 'l')) {
-    alternateScreen = final == 'h';
+  if (!params.empty() && params[0] == '?' && (final == 'h' || final == 'l')) {
+    for (int mode : numbers(params.substr(1))) privateMode(mode, final == 'h');
   } else if (final == 'H') {
     std::vector<int> n = numbers(params);
     row = (n.size() > 0 && n[0] > 0 ? n[0] : 1) - 1;
     column = (n.size() > 1 && n[1] > 0 ? n[1] : 1) - 1;
+    if (originMode) row = row + scrollTop < scrollBottom ? row + scrollTop : scrollBottom;
+    if (row >= height) row = height - 1;
+    if (column >= width) column = width - 1;
+  } else if (final == 'r') {
+    std::vector<int> n = numbers(params);
+    int top = (n.size() > 0 && n[0] > 0 ? n[0] : 1) - 1;
+    int bottom = (n.size() > 1 && n[1] > 0 ? n[1] : height) - 1;
+    if (bottom >= height) bottom = height - 1;
+    if (top < bottom) {
+      scrollTop = top;
+      scrollBottom = bottom;
+      row = originMode ? top : 0;
+      column = 0;
+    }
   } else if (final == 'J' && params == "2") {
     for (auto& r : cells) {
       for (ReplayCell& c : r) c = ReplayCell{' ', pen_.fore, pen_.back, false, false, false};
@@ -132,14 +206,24 @@ void AnsiReplayer::sgr(const std::string& params) {
   }
 }
 
-bool AnsiReplayer::sameScreen(const AnsiReplayer& other) const {
-  for (int r = 0; r < 25; ++r) {
-    for (int c = 0; c < 80; ++c) {
-      if (!(cells[r][c] == other.cells[r][c])) return false;
+namespace {
+
+bool sameCells(const AnsiReplayer& a, const AnsiReplayer& b, int rows, int columns) {
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      if (!(a.cells[r][c] == b.cells[r][c])) return false;
     }
   }
-  if (cursorVisible != other.cursorVisible) return false;
-  return !cursorVisible || (row == other.row && column == other.column && cursorStyle == other.cursorStyle);
+  if (a.cursorVisible != b.cursorVisible) return false;
+  return !a.cursorVisible || (a.row == b.row && a.column == b.column && a.cursorStyle == b.cursorStyle);
+}
+
+}  // namespace
+
+bool AnsiReplayer::sameScreen(const AnsiReplayer& other) const { return sameCells(*this, other, 25, 80); }
+
+bool AnsiReplayer::sameTerminal(const AnsiReplayer& other) const {
+  return height == other.height && width == other.width && sameCells(*this, other, height, width);
 }
 
 std::string AnsiReplayer::rowText(int r, int from, int count) const {

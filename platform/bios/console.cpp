@@ -2,6 +2,7 @@
 // see console.h.
 #include "platform/bios/console.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/bios/terminal.h"
@@ -10,6 +11,7 @@ namespace qvx::bios {
 namespace {
 
 Console* current = nullptr;
+void (*smallScreenExit)() = nullptr;
 
 }  // namespace
 
@@ -35,6 +37,13 @@ void releaseScreenForChild() {
 void reclaimScreenAfterChild() { console().reclaimAfterChild(videoPage()); }
 
 void endScreen() { console().shutdown(videoPage()); }
+
+void setSmallScreenExit(void (*leave)()) { smallScreenExit = leave; }
+
+void leaveSmallScreen() {
+  if (smallScreenExit != nullptr) smallScreenExit();
+  std::exit(0);
+}
 
 void HeadlessConsole::type(const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {

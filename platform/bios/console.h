@@ -52,6 +52,13 @@ void reclaimScreenAfterChild();
 // At the end of the program.
 void endScreen();
 
+// How the program ends when Esc or Ctrl-C is pressed at the message of a
+// terminal too small for the page: `leave` (the program's own way out, its
+// exit routine), or without one exit code 0, so the atexit clean-ups run.
+void setSmallScreenExit(void (*leave)());
+// Called by the terminal console at that key.
+[[noreturn]] void leaveSmallScreen();
+
 // A console for tests. Typed bytes go through the same KeyParser as a
 // terminal's (a lone Esc at the end of a typed text stands alone), keystrokes
 // can be pressed directly, and what was shown and rung is counted. Reading

@@ -69,7 +69,7 @@ void Renderer::setPen(uint8_t attribute, Output& out) {
 void Renderer::moveTo(int row, int column, Output& out) {
   if (row == row_ && column == column_) return;
   char text[32];
-  std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
+  std::snprintf(text, sizeof text, "\x1b[%d;%dH", row - top_ + rowOffset_ + 1, column + columnOffset_ + 1);
   out.append(text);
   row_ = row;
   column_ = column;
@@ -86,7 +86,7 @@ void Renderer::drawCell(int row, int column, Cell cell, Output& out) {
 }
 
 void Renderer::placeCursor(const VideoPage& page, Output& out) {
-  bool visible = !shapeHidden(page.cursorShape) && page.cursorRow < kRows && page.cursorColumn < kColumns;
+  bool visible = !shapeHidden(page.cursorShape) && rowShown(page.cursorRow) && page.cursorColumn < kColumns;
   if (!visible) {
     if (cursorVisible_ != 0) out.append("\x1b[?25l");
     cursorVisible_ = 0;
@@ -106,15 +106,82 @@ void Renderer::placeCursor(const VideoPage& page, Output& out) {
   cursorVisible_ = 1;
 }
 
+void Renderer::setTerminalSize(int rows, int columns) {
+  if (rows == terminalRows_ && columns == terminalColumns_) return;
+  terminalRows_ = rows;
+  terminalColumns_ = columns;
+  valid_ = false;
+}
+
+namespace {
+
+// A row that shows nothing: blanks only, in one attribute throughout.
+bool blankRow(const Cell (&row)[kColumns]) {
+  for (const Cell& c : row) {
+    if ((c.character != ' ' && c.character != 0x00 && c.character != 0xFF) || c.attribute != row[0].attribute)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// On 24 rows one row of the page is left out: row 24 (the window shows rows
+// 0 to 23) or row 0 (rows 1 to 24). The rule:
+// 1. The cursor, when shown, is never left out.
+// 2. Otherwise a blank row is left out rather than one that shows something.
+//    The menu's screens keep row 0 blank (its menu box starts at row 3 at
+//    the highest, its help box and the maker's notice take rows 20 to 24;
+//    the other boxes and prompts sit in rows 5 to 16), so each shows whole.
+// 3. When both are blank the window stays where it is, so going from one
+//    screen to the next never shifts the picture by a row; when neither is,
+//    row 24 goes (a page's headings start at the top).
+int Renderer::chooseTop(const VideoPage& page) const {
+  if (!shapeHidden(page.cursorShape) && page.cursorColumn < kColumns) {
+    if (page.cursorRow == 0) return 0;
+    if (page.cursorRow == kRows - 1) return 1;
+  }
+  const bool firstBlank = blankRow(page.cells[0]);
+  const bool lastBlank = blankRow(page.cells[kRows - 1]);
+  if (firstBlank && lastBlank) return top_;
+  return firstBlank ? 1 : 0;
+}
+
+bool Renderer::place(const VideoPage& page) {
+  int top = 0, shown = kRows, rowOffset = 0;
+  if (terminalRows_ >= kRows) {
+    rowOffset = (terminalRows_ - kRows) / 2;
+  } else {
+    shown = kMinimumRows;
+    top = chooseTop(page);
+  }
+  const int columnOffset = terminalColumns_ > kColumns ? (terminalColumns_ - kColumns) / 2 : 0;
+  const bool margins = terminalRows_ > shown || terminalColumns_ > kColumns;
+  const int margin = margins ? page.cells[0][0].attribute : -1;
+  const bool moved = top != top_ || shown != shownRows_ || rowOffset != rowOffset_ ||
+                     columnOffset != columnOffset_ || margin != marginAttribute_;
+  top_ = top;
+  shownRows_ = shown;
+  rowOffset_ = rowOffset;
+  columnOffset_ = columnOffset;
+  marginAttribute_ = margin;
+  return moved;
+}
+
 void Renderer::frame(const VideoPage& page, Output& out) {
   size_t start = out.size;
+  if (place(page)) valid_ = false;
   if (!valid_) {
-    out.append("\x1b[0m\x1b[2J");
+    out.append("\x1b[0m");
     pen_ = -1;
+    // The whole terminal cleared in the margins' colour (a terminal clears
+    // with the current background), then the page over it.
+    if (marginAttribute_ >= 0) setPen(static_cast<uint8_t>(marginAttribute_), out);
+    out.append("\x1b[2J");
     row_ = column_ = -1;
     cursorVisible_ = cursorStyle_ = -1;
   }
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = top_; row < top_ + shownRows_; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       Cell cell = page.cells[row][column];
       if (valid_ && cell == shown_.cells[row][column]) continue;
@@ -129,7 +196,7 @@ void Renderer::frame(const VideoPage& page, Output& out) {
 
 void Renderer::release(const VideoPage& page, Output& out) {
   out.append("\x1b[0m\x1b[?7h\x1b[0 q");
-  if (page.cursorRow < kRows && page.cursorColumn < kColumns) {
+  if (rowShown(page.cursorRow) && page.cursorColumn < kColumns) {
     row_ = column_ = -1;
     moveTo(page.cursorRow, page.cursorColumn, out);
   }
@@ -138,11 +205,13 @@ void Renderer::release(const VideoPage& page, Output& out) {
 }
 
 void Renderer::tooSmall(int rows, int columns, Output& out) {
-  char text[160];
+  // Short lines, so that most of it shows even on a narrow terminal.
+  char text[200];
   std::snprintf(text, sizeof text,
-                "\x1b[0m\x1b[2J\x1b[?25l\x1b[1;1HThis screen needs %d x %d; the terminal has %d x %d."
-                "\x1b[2;1HPlease enlarge it.",
-                kColumns, kRows, columns, rows);
+                "\x1b[0m\x1b[2J\x1b[?25l\x1b[1;1HThis screen needs %d x %d or more;"
+                "\x1b[2;1Hthe terminal has %d x %d."
+                "\x1b[3;1HEnlarge it, or press Esc to leave.",
+                kColumns, kMinimumRows, columns, rows);
   out.append(text);
   valid_ = false;
 }

@@ -96,11 +96,21 @@ TEST(RendererTest, TheWorstFrameFitsTheOutputBuffer) {
 }
 
 // Random changes on top of random changes: the diffs replayed one after the
-// other must leave the terminal exactly as one full redraw of the last page.
-void checkAgainstFullRedraw(bool monochrome, unsigned seed) {
+// other must leave the terminal exactly as one full redraw of the last page,
+// on a terminal of `rows` x `columns`.
+void checkAgainstFullRedraw(bool monochrome, unsigned seed, int rows = kRows, int columns = kColumns) {
   std::mt19937 rng(seed);
   Renderer diff(monochrome);
-  AnsiReplayer incremental;
+  diff.setTerminalSize(rows, columns);
+  // The page's own size keeps the larger test terminal, where a write
+  // outside the page shows.
+  auto terminal = [&] {
+    AnsiReplayer t;
+    if (rows != kRows || columns != kColumns) t.resize(rows, columns);
+    t.replay(kEnterSequence);
+    return t;
+  };
+  AnsiReplayer incremental = terminal();
   VideoPage page;
   const uint16_t shapes[] = {0x0607, 0x0105, 0x0C0D, 0x0309, 0x0FA0, 0x2800, 0x0007};
   for (int step = 0; step < 200; ++step) {
@@ -115,23 +125,35 @@ void checkAgainstFullRedraw(bool monochrome, unsigned seed) {
       page.cursorColumn = static_cast<uint8_t>(rng() % 81);
       page.cursorShape = shapes[rng() % 7];
     }
+    if (rng() % 5 == 0) {  // a blank first or last row moves a window of 24 rows
+      for (Cell& c : page.cells[rng() % 2 ? 0 : kRows - 1]) c = Cell{' ', page.cells[0][0].attribute};
+    }
+    // The same renderer, told to forget what the terminal shows: a full
+    // redraw from the same window.
+    Renderer fresh = diff;
+    fresh.invalidate();
     Output out;
     diff.frame(page, out);
     ASSERT_FALSE(out.full);
     incremental.replay(out.data, out.size);
 
-    Renderer fresh(monochrome);
-    AnsiReplayer whole;
+    AnsiReplayer whole = terminal();
     Output all;
     fresh.frame(page, all);
     whole.replay(all.data, all.size);
-    ASSERT_TRUE(incremental.sameScreen(whole)) << "seed " << seed << " step " << step;
+    ASSERT_EQ(diff.windowTop(), fresh.windowTop()) << "seed " << seed << " step " << step;
+    ASSERT_TRUE(incremental.sameTerminal(whole)) << "seed " << seed << " step " << step;
     ASSERT_EQ(incremental.unknown, 0);
   }
 }
 
 TEST(RendererTest, DiffsMatchAFullRedrawInColour) { checkAgainstFullRedraw(false, 1234); }
 TEST(RendererTest, DiffsMatchAFullRedrawInMonochrome) { checkAgainstFullRedraw(true, 99); }
+TEST(RendererTest, DiffsMatchAFullRedrawOnOtherSizes) {
+  checkAgainstFullRedraw(false, 7, 24, 80);
+  checkAgainstFullRedraw(true, 8, 24, 91);
+  checkAgainstFullRedraw(false, 9, 30, 100);
+}
 
 TEST(RendererTest, ColoursFollowTheAttributeNibbles) {
   struct Case {
@@ -256,9 +278,122 @@ TEST(RendererTest, ATooSmallTerminalGetsAMessage) {
   r.tooSmall(20, 70, out);
   AnsiReplayer t;
   t.replay(out.data, out.size);
-  EXPECT_EQ(t.rowText(0, 0, 56), "This screen needs 80 x 25; the terminal has 70 x 20.    ");
-  EXPECT_EQ(t.rowText(1, 0, 18), "Please enlarge it.");
+  EXPECT_EQ(t.rowText(0, 0, 40), "This screen needs 80 x 24 or more;      ");
+  EXPECT_EQ(t.rowText(1, 0, 40), "the terminal has 70 x 20.               ");
+  EXPECT_EQ(t.rowText(2, 0, 40), "Enlarge it, or press Esc to leave.      ");
   EXPECT_EQ(render(r, blankPage()).rfind("\x1b[0m\x1b[2J", 0), 0u) << "then a full redraw";
+  EXPECT_TRUE(Renderer::pageFits(24, 80));
+  EXPECT_FALSE(Renderer::pageFits(23, 200));
+  EXPECT_FALSE(Renderer::pageFits(60, 79));
+}
+
+// Where the 24 rows of a terminal of 24 show the page: the row left out is a
+// blank one, the shown cursor never, and between two pages that both fit
+// either way the window stays.
+TEST(RendererTest, TwentyFourRowsLeaveOutABlankRow) {
+  enum Row { blank, text, bar };
+  struct Case {
+    const char* name;
+    Row first, last;
+    int cursorRow;  // -1: hidden
+    int before;     // the window top the page before left
+    int top;
+  } cases[] = {
+      {"the menu: notice on row 24, row 0 blank", blank, text, -1, 0, 1},
+      {"a heading on row 0", text, blank, -1, 1, 0},
+      {"both blank: the window stays", blank, blank, -1, 1, 1},
+      {"both blank, from the top", blank, blank, -1, 0, 0},
+      {"neither blank: row 24 goes", text, text, -1, 1, 0},
+      {"a bar across row 24 is not blank", blank, bar, -1, 0, 1},
+      {"the cursor on row 24", text, text, 24, 0, 1},
+      {"the cursor on row 0", blank, text, 0, 1, 0},
+      {"the cursor elsewhere", blank, blank, 11, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Renderer r;
+    r.setTerminalSize(24, 80);
+    VideoPage before = blankPage();
+    if (c.before == 1) before.cells[24][5] = Cell{'x', 0x07};
+    render(r, before);
+    ASSERT_EQ(r.windowTop(), c.before) << c.name;
+
+    VideoPage page = blankPage(c.cursorRow < 0 ? 0x0FA0 : 0x0607);
+    page.cursorRow = static_cast<uint8_t>(c.cursorRow < 0 ? 0 : c.cursorRow);
+    page.cells[12][40] = Cell{'M', 0x07};
+    for (auto [row, kind] : {std::pair{0, c.first}, std::pair{24, c.last}}) {
+      if (kind == text) page.cells[row][14] = Cell{'T', 0x07};
+      if (kind == bar) page.cells[row][30] = Cell{' ', 0x70};
+    }
+    AnsiReplayer t;
+    t.resize(24, 80);
+    t.replay(kEnterSequence);
+    t.replay(render(r, page));
+    EXPECT_EQ(r.windowTop(), c.top) << c.name;
+    EXPECT_EQ(t.cells[12 - c.top][40].codePoint, uint32_t{'M'}) << c.name;
+    if (c.cursorRow >= 0) {
+      EXPECT_EQ(t.row, c.cursorRow - c.top) << c.name;
+    }
+    EXPECT_EQ(t.unknown, 0);
+  }
+}
+
+TEST(RendererTest, ALargerTerminalShowsThePageCentredInItsColour) {
+  struct Case {
+    int rows, columns;
+    int top, left;
+  } cases[] = {{30, 100, 2, 10}, {29, 99, 2, 9}, {26, 81, 0, 0}, {25, 100, 0, 10}};
+  for (const Case& c : cases) {
+    Renderer r;
+    r.setTerminalSize(c.rows, c.columns);
+    VideoPage page = blankPage(0x0607);
+    for (auto& row : page.cells) {
+      for (Cell& cell : row) cell = Cell{' ', 0x1B};
+    }
+    page.cells[0][0].character = 'a';
+    page.cells[24][79].character = 'z';
+    page.cursorRow = 11;
+    AnsiReplayer t;
+    t.resize(c.rows, c.columns);
+    t.replay(kEnterSequence);
+    t.replay(render(r, page));
+    EXPECT_EQ(t.cells[c.top][c.left].codePoint, uint32_t{'a'}) << c.rows << "x" << c.columns;
+    EXPECT_EQ(t.cells[c.top + 24][c.left + 79].codePoint, uint32_t{'z'});
+    EXPECT_EQ(t.row, c.top + 11);
+    EXPECT_EQ(t.column, c.left);
+    // The margins, every cell outside the page, in the page's colour.
+    for (int row = 0; row < c.rows; ++row) {
+      for (int column = 0; column < c.columns; ++column) {
+        EXPECT_EQ(t.cells[row][column].back, 44) << row << "," << column;
+      }
+    }
+    // The page cleared in another colour: the margins follow.
+    for (auto& row : page.cells) {
+      for (Cell& cell : row) cell.attribute = 0x07;
+    }
+    t.replay(render(r, page));
+    EXPECT_EQ(t.cells[c.rows - 1][c.columns - 1].back, 40) << c.rows << "x" << c.columns;
+    EXPECT_EQ(t.cells[0][0].back, 40);
+    EXPECT_EQ(t.unknown, 0);
+  }
+}
+
+TEST(RendererTest, TakingAndHandingBackResetWhatAChildLeft) {
+  AnsiReplayer t;
+  t.replay("\x1b[5;20r\x1b[?6h\x1b[?1000;1006h\x1b[?2004h\x1b=\x1b[?1h");
+  ASSERT_TRUE(t.originMode && t.bracketedPaste && t.applicationKeypad && t.applicationCursorKeys);
+  ASSERT_EQ(t.mouseModes.size(), 2u);
+  for (const char* sequence : {kEnterSequence, kLeaveSequence}) {
+    AnsiReplayer after = t;
+    after.replay(sequence);
+    EXPECT_EQ(after.scrollTop, 0) << sequence;
+    EXPECT_EQ(after.scrollBottom, AnsiReplayer::kRows - 1);
+    EXPECT_FALSE(after.originMode);
+    EXPECT_TRUE(after.mouseModes.empty());
+    EXPECT_FALSE(after.bracketedPaste);
+    EXPECT_FALSE(after.applicationKeypad);
+    EXPECT_FALSE(after.applicationCursorKeys);
+    EXPECT_EQ(after.unknown, 0);
+  }
 }
 
 }  // namespace

@@ -12,12 +12,21 @@
 // write of kLeaveSequence and tcsetattr (the clean-ups and the mode of
 // host/terminal_mode.h).
 //
+// Job control: at SIGTSTP (kill -TSTP, or a shell's Ctrl-Z while a child
+// program runs) the terminal is given back the same way before the program
+// stops; when it goes on in the foreground (SIGCONT) it is taken again and
+// the page drawn whole. A child program that held the terminal gets it back
+// in the normal mode, on the alternate screen.
+//
 // When the terminal goes away (end of input, or a read error) there is no
 // one left to press a key: the terminal is put back and the program ends as
 // on SIGHUP.
 //
-// A terminal smaller than 80x25 shows a message instead of the page until it
-// is made large enough (SIGWINCH); keys typed meanwhile, blind, are dropped.
+// The page is placed on the terminal by the Renderer: centred on a larger
+// one, 24 of its rows on a terminal of 24. A terminal smaller than that
+// shows a message instead of the page until it is made large enough
+// (SIGWINCH); keys typed meanwhile, blind, are dropped, but Esc and Ctrl-C
+// end the program there (leaveSmallScreen, console.h).
 //
 // One TerminalConsole at a time owns the terminal.
 #pragma once
@@ -49,8 +58,11 @@ class TerminalConsole : public Console {
  private:
   void start();
   void querySize();
-  void handleResize();
+  // Acts on what the signal handlers asked for (a new size, a whole redraw);
+  // true when they asked for something.
+  bool catchUp();
   bool readAvailable(int timeoutMs);
+  void dropBlindKeys();
   void send(Output& out);
   void hangUp();
   int64_t nowMs();

@@ -143,26 +143,61 @@ TEST(TerminalTest, AChildGetsTheNormalModeAndTheMenuTakesItBack) {
 
 TEST(TerminalTest, ATooSmallTerminalShowsAMessageUntilItIsResized) {
   Pty pty;
-  pty.resize(24, 80);
+  pty.resize(20, 60);
   VideoPage page;
+  page.cells[12][5] = Cell{'m', 0x07};
   page.cells[24][0] = Cell{'!', 0x07};
+  page.cursorShape = 0x0FA0;
   TerminalConsole term(pty.slave, pty.slave);
   term.present(page);
   std::string shown = pty.drain();
-  EXPECT_TRUE(contains(shown, "the terminal has 80 x 24")) << shown;
+  EXPECT_TRUE(contains(shown, "the terminal has 60 x 20")) << shown;
+  EXPECT_TRUE(contains(shown, "press Esc to leave")) << shown;
   EXPECT_FALSE(contains(shown, "!"));
 
   pty.type("q");
   EXPECT_FALSE(term.keyWaiting()) << "keys typed blind are dropped";
 
-  pty.resize(25, 80);
+  // 24 rows are enough: the page without its blank first row.
+  pty.resize(24, 80);
   raise(SIGWINCH);
   EXPECT_FALSE(term.keyWaiting());
   test::AnsiReplayer screen;
+  screen.resize(24, 80);
+  screen.replay(kEnterSequence);  // sent with the message
   screen.replay(pty.drain());
-  EXPECT_EQ(screen.cells[24][0].codePoint, uint32_t{'!'});
+  EXPECT_EQ(screen.cells[11][5].codePoint, uint32_t{'m'});
+  EXPECT_EQ(screen.cells[23][0].codePoint, uint32_t{'!'});
   pty.type("y");
   EXPECT_EQ(term.readKey(), 'y');
+}
+
+// Esc and Ctrl-C at the message end the program (exit code 0, the terminal
+// put back by the atexit clean-up); other keys, a cursor key's sequence
+// among them, are dropped.
+TEST(TerminalTest, EscAndCtrlCLeaveATooSmallTerminal) {
+  for (const char* key : {"\x1b", "\x03"}) {
+    Pty pty;
+    pty.resize(20, 60);
+    pid_t pid = fork();
+    if (pid == 0) {
+      static TerminalConsole* term = new TerminalConsole(pty.slave, pty.slave);
+      term->present(VideoPage{});
+      for (;;) term->readKey();
+    }
+    pty.drain();
+    pty.type("q\x1b[A\r");
+    pty.drain();
+    usleep(100 * 1000);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "still at the message";
+    pty.type(key);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(pty.inOriginalMode());
+    std::string sent = pty.drain();
+    EXPECT_TRUE(contains(sent, kLeaveSequence));
+  }
 }
 
 // Each way out, in a child process that owns the terminal.

@@ -15,9 +15,11 @@ namespace {
 // Bytes that follow an Esc within this time belong to the same key.
 constexpr int kSequenceMs = 50;
 
-// The terminal is put back at these signals while a wait runs.
-constexpr host::SignalSet kRestoreSignals =
-    host::signalBit(SIGINT) | host::signalBit(SIGTERM) | host::signalBit(SIGHUP);
+// The terminal is put back at these signals while a wait runs: every one
+// that ends the converter (Ctrl-C and Ctrl-\ among them, since the wait
+// keeps the signal keys), and the stop of Ctrl-Z, after which the wait goes
+// on in raw mode again.
+constexpr host::SignalSet kRestoreSignals = host::kEndSignals | host::kCrashSignals | host::kStopSignal;
 
 bool readable(int timeoutMs) {
   struct pollfd p{STDIN_FILENO, POLLIN, 0};

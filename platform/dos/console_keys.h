@@ -2,7 +2,8 @@
 // the key that cuts a timed pause short.
 //
 // On a terminal, keys are read one at a time without echo while a wait runs
-// (the terminal is put back afterwards, also on SIGINT, SIGTERM and SIGHUP);
+// (the terminal is put back afterwards, also at a signal that ends the
+// program, Ctrl-\ and a crash included, and while Ctrl-Z has it stopped);
 // a key that sends an escape sequence (a cursor or function key) is read as
 // one key. When standard input is not a terminal nobody can press a key: a
 // wait ends at once without reading (a pipe may stay open for long), so

@@ -15,9 +15,9 @@ namespace {
 
 // How long what a program wrote last is waited for after its end.
 constexpr int kLastWordsMs = 200;
-// How often the end of a program is looked for where the system cannot
-// signal it (no pidfd).
-constexpr int kEndPollMs = 20;
+// How often a program is looked at for a stop (which no descriptor tells),
+// and for its end where the system cannot tell that either (no pidfd).
+constexpr int kLookMs = 20;
 
 int64_t nowMs() {
   struct timespec ts;
@@ -40,10 +40,15 @@ int processFd(pid_t pid) {
 // session, so the programs that still hold the pipe can write on. Only calls
 // that are safe after fork in the processes it makes.
 void drainInBackground(int fd) {
+  // No signal reaches the new processes before they leave the menu's
+  // handlers behind.
+  sigset_t all, saved;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &saved);
   pid_t pid = fork();
-  if (pid < 0) return;
-  if (pid > 0) {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  if (pid != 0) {
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    while (pid > 0 && waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     return;
   }
@@ -92,6 +97,7 @@ bool ErrorPipe::open() {
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   read_ = fds[0];
   write_ = fds[1];
+  open_ = true;
   // Only the menu's end: the program's end blocks as a pipe's end should.
   int flags = fcntl(read_, F_GETFL);
   if (flags >= 0) fcntl(read_, F_SETFL, flags | O_NONBLOCK);
@@ -117,13 +123,16 @@ bool ErrorPipe::readSome() {
   }
 }
 
-bool ErrorPipe::waitFor(pid_t pid, int& status) {
+bool ErrorPipe::waitFor(pid_t pid, int& status, void (*stopped)(int)) {
   status = 0;
-  bool open = read_ >= 0;
   const int ended = processFd(pid);
   bool known = true;
   for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
+    pid_t done = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (done == pid && WIFSTOPPED(status)) {
+      stopped(WSTOPSIG(status));
+      continue;
+    }
     if (done == pid) break;
     if (done < 0 && errno != EINTR) {
       known = false;  // it ran; its end cannot be read
@@ -132,39 +141,32 @@ bool ErrorPipe::waitFor(pid_t pid, int& status) {
     }
     struct pollfd fds[2];
     nfds_t count = 0;
-    if (open) fds[count++] = {read_, POLLIN, 0};
+    if (open_) fds[count++] = {read_, POLLIN, 0};
     if (ended >= 0) fds[count++] = {ended, POLLIN, 0};
-    if (count == 0) {
-      // Nothing to read and no way to be told: wait for the end itself.
-      done = waitpid(pid, &status, 0);
-      if (done == pid) break;
-      if (errno == EINTR) continue;
-      known = false;
-      status = 0;
-      break;
-    }
-    if (poll(fds, count, ended >= 0 ? -1 : kEndPollMs) > 0 && open && fds[0].revents != 0) open = readSome();
+    if (poll(fds, count, kLookMs) > 0 && open_ && fds[0].revents != 0) open_ = readSome();
   }
   if (ended >= 0) ::close(ended);
+  return known;
+}
 
+void ErrorPipe::finish() {
   // What it wrote just before its end, unless another program holds the
   // pipe and goes on.
   const int64_t until = nowMs() + kLastWordsMs;
-  while (open) {
+  while (open_) {
     int64_t left = until - nowMs();
     if (left <= 0) break;
     struct pollfd fd = {read_, POLLIN, 0};
     int r = poll(&fd, 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
-    open = readSome();
+    open_ = readSome();
   }
-  if (open) {
+  if (open_) {
     heldOpen_ = true;
     drainInBackground(read_);
   }
   close();
-  return known;
 }
 
 }  // namespace qvx::dos

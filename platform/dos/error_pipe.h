@@ -32,8 +32,11 @@ class ErrorPipe {
   // The program has been started (or not): the menu's copy of its end goes.
   void started();
   // Reads until `pid` has ended and gives its wait status; false when its
-  // end cannot be read (status 0 then).
-  bool waitFor(pid_t pid, int& status);
+  // end cannot be read (status 0 then). `stopped` is called with the signal
+  // whenever the program stops.
+  bool waitFor(pid_t pid, int& status, void (*stopped)(int));
+  // After the program's end: what it wrote last, then the pipe is let go.
+  void finish();
 
   const std::string& text() const { return text_; }
   // More was written than kKept.
@@ -48,6 +51,7 @@ class ErrorPipe {
 
   int read_ = -1;
   int write_ = -1;
+  bool open_ = false;  // the pipe has not come to its end
   std::string text_;
   bool cut_ = false;
   bool heldOpen_ = false;

@@ -18,8 +18,9 @@
 namespace qvx::dos {
 namespace {
 
-// The block is removed at these signals too.
-constexpr host::SignalSet kRemoveSignals = host::signalBit(SIGTERM) | host::signalBit(SIGHUP);
+// The block is removed at every signal that ends the menu (the interrupt
+// key it ignores), a crash's among them.
+constexpr host::SignalSet kRemoveSignals = host::kEndSignals | host::kCrashSignals;
 
 // What the signal clean-up needs to remove the block: plain data only.
 struct Block {

@@ -13,11 +13,12 @@
 // The file is created exclusively with mode 0600 in $XDG_RUNTIME_DIR (when it
 // is a directory of ours that no one else may enter), else in a new private
 // directory under $TMPDIR or /tmp; it is never opened through a symbolic
-// link. It is removed when the menu ends, also on SIGTERM and SIGHUP; what
-// a menu that was killed outright left is removed when the next one starts.
-// A running menu holds a lock (flock) on its block, and a menu removes only
-// blocks whose lock it can take: a menu in another PID namespace, which
-// kill() cannot see, keeps its block.
+// link. It is removed when the menu ends, also at a signal that ends it
+// (SIGTERM, SIGHUP, SIGQUIT, a crash); what a menu that was killed outright
+// left is removed when the next one starts. A running menu holds a lock
+// (flock) on its block, and a menu removes only blocks whose lock it can
+// take: a menu in another PID namespace, which kill() cannot see, keeps its
+// block.
 #pragma once
 
 #include <cstddef>

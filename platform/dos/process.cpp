@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/host/ascii.h"
 #include "platform/host/faults.h"
+#include "platform/host/terminal_mode.h"
 
 extern char** environ;
 
@@ -78,11 +80,76 @@ int loaderError(int error) {
   }
 }
 
-// While the child runs the terminal is in its normal mode, so Ctrl-C and
-// Ctrl-\ reach every process on it: they are the child's to act on.
+// The child program while it runs, for the signal clean-ups: plain data
+// only.
+struct Running {
+  volatile sig_atomic_t pid = 0;
+  volatile sig_atomic_t group = 0;  // its own process group, or 0 in ours
+  int terminal = -1;                // the terminal it was given, or -1
+};
+Running running;
+
+// How long the menu, ending by a signal, waits for the program it passed the
+// signal on to.
+constexpr int kPassOnWaitMs = 1000;
+
+void signalChild(int sig) {
+  if (running.group > 0) {
+    killpg(static_cast<pid_t>(running.group), sig);
+  } else if (running.pid > 0) {
+    kill(static_cast<pid_t>(running.pid), sig);
+  }
+}
+
+// The program lets the terminal go because the menu ends: the signal goes on
+// to the program (a hang-up as a hang-up, any other end as SIGTERM), which
+// is waited for briefly, and the terminal's foreground comes back to the
+// menu's group, so nothing left of it holds the terminal. At SIGTSTP the
+// program stops with the menu.
+void passOnAtSignal(int sig) {
+  if (running.pid <= 0) return;
+  if (sig == SIGTSTP) {
+    // The menu takes the foreground back before it stops, as a shell does
+    // when its job stops: the shell it came from takes it from there, or,
+    // with no shell's job control about (the menu does not stop then), the
+    // menu still has it to give back when it goes on.
+    signalChild(SIGTSTP);
+    if (running.terminal >= 0) host::setForegroundGroup(running.terminal, getpgrp());
+    return;
+  }
+  signalChild(sig == SIGHUP ? SIGHUP : SIGTERM);
+  signalChild(SIGCONT);  // a stopped program must run to end
+  for (int waited = 0; waited < kPassOnWaitMs; waited += 10) {
+    int status;
+    if (waitpid(static_cast<pid_t>(running.pid), &status, WNOHANG) != 0) break;
+    poll(nullptr, 0, 10);
+  }
+  if (running.terminal >= 0) host::setForegroundGroup(running.terminal, getpgrp());
+  running.pid = 0;
+}
+
+// The program goes on with the menu: with the terminal again when the menu
+// (or the program itself) has its foreground; while the shell has it (the
+// menu was sent on with "bg") it waits, stopped, until the menu has it.
+void resumeChild(int) {
+  if (running.pid <= 0) return;
+  if (running.group > 0) {
+    int savedErrno = errno;
+    pid_t foreground = tcgetpgrp(running.terminal);
+    errno = savedErrno;
+    if (foreground != getpgrp() && foreground != running.group) return;
+    host::setForegroundGroup(running.terminal, static_cast<pid_t>(running.group));
+  }
+  signalChild(SIGCONT);
+}
+
+// While the child runs in the menu's own process group (the menu is not in
+// its terminal's foreground), Ctrl-C and Ctrl-\ reach both: they are the
+// child's to act on.
 class IgnoreKeyboardSignals {
  public:
-  IgnoreKeyboardSignals() {
+  explicit IgnoreKeyboardSignals(bool active) : active_(active) {
+    if (!active_) return;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -90,6 +157,7 @@ class IgnoreKeyboardSignals {
     sigaction(SIGQUIT, &ignore, &savedQuit_);
   }
   ~IgnoreKeyboardSignals() {
+    if (!active_) return;
     sigaction(SIGINT, &savedInt_, nullptr);
     sigaction(SIGQUIT, &savedQuit_, nullptr);
   }
@@ -97,6 +165,7 @@ class IgnoreKeyboardSignals {
   IgnoreKeyboardSignals& operator=(const IgnoreKeyboardSignals&) = delete;
 
  private:
+  bool active_;
   struct sigaction savedInt_ {};
   struct sigaction savedQuit_ {};
 };
@@ -107,13 +176,34 @@ int64_t monotonicMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The child stopped. Asking for the terminal (SIGTTIN, SIGTTOU) it gets it,
+// when the menu has it to give. Stopped from its keyboard (Ctrl-Z) or by
+// SIGSTOP, the menu stops too, as a job of the shell it came from, and both
+// go on together.
+void childStopped(int sig) {
+  if (sig != SIGTTIN && sig != SIGTTOU) raise(SIGTSTP);
+  resumeChild(SIGCONT);
+}
+
 bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus, ChildRecord* record) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  // A program started from a terminal the menu has in the foreground gets a
+  // process group of its own and the terminal's foreground, as a shell runs
+  // a job: the keyboard's signals are its alone, what it does with the
+  // terminal's foreground (an interactive shell makes groups of its own)
+  // ends with it, and the menu can pass a signal on to all of it.
+  const int terminal = isatty(STDIN_FILENO) && host::inForeground(STDIN_FILENO) ? STDIN_FILENO : -1;
   posix_spawnattr_t attr;
   if (posix_spawnattr_init(&attr) != 0) {
+    errno = kLoadNoMemory;
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    posix_spawnattr_destroy(&attr);
     errno = kLoadNoMemory;
     return false;
   }
@@ -124,37 +214,71 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus, ChildRe
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (terminal >= 0) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
+    // The child takes the foreground itself before it runs, so it never
+    // finds the terminal another group's (the menu gives it too, below).
+    posix_spawn_file_actions_addtcsetpgrp_np(&actions, terminal);
+#endif
+  }
+  posix_spawnattr_setflags(&attr, flags);
   // With a record, standard error goes to the record; where no pipe can be
   // had, to the null device as without one.
   ErrorPipe errors;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   if (record != nullptr && errors.open()) {
     posix_spawn_file_actions_adddup2(&actions, errors.programEnd(), STDERR_FILENO);
   }
 
-  IgnoreKeyboardSignals quiet;
+  IgnoreKeyboardSignals quiet(terminal < 0);
+  running.terminal = terminal;
+  host::addSignalCleanup(passOnAtSignal, host::kEndSignals | host::kCrashSignals | host::kStopSignal, resumeChild);
+  // Signals wait until the clean-up knows the child (the child's own mask
+  // is set apart, above).
+  sigset_t all, saved;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &saved);
   pid_t pid = -1;
   const int64_t start = monotonicMs();
   int error = host::faultNow(host::FaultOp::spawn)
                   ? errno
                   : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  if (error == 0) {
+    running.group = terminal >= 0 ? pid : 0;
+    running.pid = pid;
+  }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   errors.started();
   if (error != 0) {
+    host::removeSignalCleanup(passOnAtSignal);
+    running.terminal = -1;
     errno = loaderError(error);
     return false;
   }
+  if (terminal >= 0) {
+    setpgid(pid, pid);  // as the child did; either may come first
+    host::setForegroundGroup(terminal, pid);
+  }
   int status = 0;
-  const bool known = errors.waitFor(pid, status);
-  exitStatus = !known ? 0 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const bool ended = errors.waitFor(pid, status, childStopped);
+  host::removeSignalCleanup(passOnAtSignal);
+  running.pid = 0;
+  running.group = 0;
+  // Whoever has the terminal's foreground now (the child, or a group it
+  // made), the menu takes it back before it reads keys again.
+  if (terminal >= 0) host::setForegroundGroup(terminal, getpgrp());
+  running.terminal = -1;
+  exitStatus = !ended ? 0 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (record != nullptr) {
-    record->endKnown = known;
-    record->exitStatus = known && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-    record->signal = known && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    record->endKnown = ended;
+    record->exitStatus = ended && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    record->signal = ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     record->milliseconds = monotonicMs() - start;
+    errors.finish();
     record->standardError = errors.text();
     record->standardErrorCut = errors.cut();
     record->standardErrorHeld = errors.heldOpen();

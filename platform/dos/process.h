@@ -8,7 +8,18 @@
 // appended, then as it stands (Linux programs have none); a ".bat" runs as
 // COMSPEC /C path arguments. The child inherits the environment, the open
 // handles and the current directory; the interrupt and quit signals are
-// back to their defaults in it, and ignored by the caller while it waits.
+// back to their defaults in it.
+//
+// Started from a terminal whose foreground the caller has, the child runs as
+// a shell runs a job: in a process group of its own that has the terminal's
+// foreground, so the keyboard's signals go to it alone. When it stops
+// (Ctrl-Z), the caller stops with it and both go on together; when it ends,
+// the caller takes the foreground back, whatever the child did with it. A
+// signal that ends the caller while the child runs goes on to the child's
+// group (SIGHUP as SIGHUP, the others as SIGTERM), and the caller waits a
+// moment for it, so no orphan holds the terminal. Otherwise the child runs
+// in the caller's group, which ignores the interrupt and quit signals while
+// it waits.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@ constexpr int kSignalLimit = 64;  // SignalSet has a bit for each number below
 struct Entry {
   SignalCleanup cleanup;
   SignalSet signals;
+  SignalCleanup resume;
 };
 
 // Changed only with every signal blocked (SignalsHeld), so the handler
@@ -49,15 +50,55 @@ void handBack(int sig) {
   registry.handled &= ~signalBit(sig);
 }
 
+void runResumes() {
+  for (int i = 0; i < registry.count; ++i) {
+    const Entry& e = registry.entries[i];
+    if ((e.signals & kStopSignal) && e.resume != nullptr) e.resume(SIGCONT);
+  }
+}
+
+// SIGTSTP after its clean-ups: the stop of the disposition from before, and
+// our handler again once the program goes on.
+void stopAsBefore() {
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &registry.previous[SIGTSTP], &ours);
+  sigset_t stop, saved;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, &saved);
+  raise(SIGTSTP);
+  // Here once continued; the SIGCONT that did it waits, blocked, and its
+  // handler runs the resumes. Without one the program never stopped.
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  sigset_t pending;
+  if (sigpending(&pending) == 0 && !sigismember(&pending, SIGCONT)) runResumes();
+}
+
 void onFatalSignal(int sig, siginfo_t* info, void*) {
   int savedErrno = errno;
   for (int i = registry.count - 1; i >= 0; --i) {
     if (registry.entries[i].signals & signalBit(sig)) registry.entries[i].cleanup(sig);
   }
+  if (sig == SIGTSTP) {
+    stopAsBefore();
+    errno = savedErrno;
+    return;
+  }
   handBack(sig);
-  // A signal that was sent is sent again, to the disposition from before;
-  // a fault comes back by itself when the faulting instruction runs again.
-  if (info == nullptr || info->si_code <= 0) raise(sig);
+  // A signal that was sent (by a process, or by the terminal for a signal
+  // key or a hang-up) is sent again, to the disposition from before; a
+  // fault comes back by itself when the faulting instruction runs again,
+  // with what the handler from before needs to know about it.
+  const bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) && info != nullptr &&
+                     info->si_code > 0;
+  if (!fault) raise(sig);
+  errno = savedErrno;
+}
+
+void onContinue(int) {
+  int savedErrno = errno;
+  runResumes();
   errno = savedErrno;
 }
 
@@ -66,18 +107,30 @@ void takeSignal(int sig) {
   struct sigaction old {};
   if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
-  sa.sa_sigaction = onFatalSignal;
-  sa.sa_flags = SA_SIGINFO;
+  if (sig == SIGCONT) {
+    // Not restarted: a read that stopped the program (SIGTTIN, sent on
+    // with "bg") and finds nothing left to read when it goes on must not
+    // block what the resumes asked for.
+    sa.sa_handler = onContinue;
+  } else {
+    sa.sa_sigaction = onFatalSignal;
+    sa.sa_flags = SA_SIGINFO;
+  }
   // The clean-ups run once through, not again from inside for another
   // signal.
   sigfillset(&sa.sa_mask);
   if (sigaction(sig, &sa, &registry.previous[sig]) == 0) registry.handled |= signalBit(sig);
 }
 
-// Hands back the signals that no clean-up is about any more.
-void handBackUnwanted() {
+// Takes SIGCONT while a clean-up is about SIGTSTP, and hands back the
+// signals that no clean-up is about any more.
+void settleSignals() {
   SignalSet wanted = 0;
   for (int i = 0; i < registry.count; ++i) wanted |= registry.entries[i].signals;
+  if (wanted & kStopSignal) {
+    wanted |= signalBit(SIGCONT);
+    takeSignal(SIGCONT);
+  }
   for (int sig = 1; sig < kSignalLimit; ++sig) {
     if ((wanted & signalBit(sig)) == 0) handBack(sig);
   }
@@ -85,7 +138,7 @@ void handBackUnwanted() {
 
 }  // namespace
 
-bool addSignalCleanup(SignalCleanup cleanup, SignalSet signals) {
+bool addSignalCleanup(SignalCleanup cleanup, SignalSet signals, SignalCleanup resume) {
   SignalsHeld held;
   Entry* entry = nullptr;
   for (int i = 0; i < registry.count; ++i) {
@@ -96,11 +149,13 @@ bool addSignalCleanup(SignalCleanup cleanup, SignalSet signals) {
     entry = &registry.entries[registry.count++];
     entry->cleanup = cleanup;
   }
-  entry->signals = signals & ~SignalSet{1};  // bit 0 is no signal
+  // Bit 0 is no signal; SIGCONT is the resumes' own.
+  entry->signals = signals & ~(SignalSet{1} | signalBit(SIGCONT));
+  entry->resume = resume;
   for (int sig = 1; sig < kSignalLimit; ++sig) {
     if (entry->signals & signalBit(sig)) takeSignal(sig);
   }
-  handBackUnwanted();
+  settleSignals();
   return true;
 }
 
@@ -111,22 +166,37 @@ void removeSignalCleanup(SignalCleanup cleanup) {
     if (registry.entries[i].cleanup != cleanup) registry.entries[kept++] = registry.entries[i];
   }
   registry.count = kept;
-  handBackUnwanted();
+  settleSignals();
 }
 
 namespace {
 
-// What the clean-up needs to put the terminal back: plain data only.
+// What the clean-up needs to put the terminal back and take it again:
+// plain data only.
 struct Terminal {
   volatile sig_atomic_t saved = 0;
   volatile sig_atomic_t raw = 0;
+  volatile sig_atomic_t rawAtStop = 0;  // given back at SIGTSTP, to be taken again
   int fd = -1;
   struct termios mode {};
+  struct termios rawMode {};  // the raw mode last set
 };
 
 Terminal terminal;
 
-void restoreAtSignal(int) { restoreTerminalMode(); }
+void restoreAtSignal(int sig) {
+  const bool wasRaw = terminal.raw != 0;
+  restoreTerminalMode();
+  if (sig == SIGTSTP) terminal.rawAtStop = wasRaw ? 1 : 0;
+}
+
+void retakeAtContinue(int) {
+  if (!terminal.saved || !(terminal.rawAtStop || terminal.raw) || inBackground(terminal.fd)) return;
+  int savedErrno = errno;
+  terminal.raw = tcsetattr(terminal.fd, TCSANOW, &terminal.rawMode) == 0 ? 1 : 0;
+  terminal.rawAtStop = 0;
+  errno = savedErrno;
+}
 
 }  // namespace
 
@@ -134,8 +204,9 @@ bool saveTerminalMode(int fd, SignalSet restoreOn) {
   if (terminal.saved || !isatty(fd) || tcgetattr(fd, &terminal.mode) != 0) return false;
   terminal.fd = fd;
   terminal.raw = 0;
+  terminal.rawAtStop = 0;
   terminal.saved = 1;
-  addSignalCleanup(restoreAtSignal, restoreOn);
+  addSignalCleanup(restoreAtSignal, restoreOn, retakeAtContinue);
   return true;
 }
 
@@ -153,6 +224,8 @@ bool enterRawMode(RawMode mode) {
   }
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  terminal.rawMode = raw;
+  terminal.rawAtStop = 0;
   terminal.raw = tcsetattr(terminal.fd, TCSANOW, &raw) == 0 ? 1 : 0;
   return terminal.raw != 0;
 }
@@ -164,6 +237,7 @@ void restoreTerminalMode() {
   int savedErrno = errno;
   tcsetattr(terminal.fd, TCSANOW, &terminal.mode);
   terminal.raw = 0;
+  terminal.rawAtStop = 0;
   errno = savedErrno;
 }
 
@@ -173,6 +247,32 @@ void releaseTerminalMode() {
   restoreTerminalMode();
   terminal.saved = 0;
   terminal.fd = -1;
+}
+
+bool inForeground(int fd) {
+  int savedErrno = errno;
+  pid_t group = tcgetpgrp(fd);
+  errno = savedErrno;
+  return group > 0 && group == getpgrp();
+}
+
+bool inBackground(int fd) {
+  int savedErrno = errno;
+  pid_t group = tcgetpgrp(fd);
+  errno = savedErrno;
+  return group > 0 && group != getpgrp();
+}
+
+bool setForegroundGroup(int fd, pid_t group) {
+  int savedErrno = errno;
+  sigset_t ttou, saved;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &saved);
+  bool done = tcsetpgrp(fd, group) == 0;
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  errno = savedErrno;
+  return done;
 }
 
 }  // namespace qvx::host

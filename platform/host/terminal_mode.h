@@ -15,6 +15,18 @@
 // allocates nothing; the clean-ups themselves must be async-signal-safe
 // (write, tcsetattr, unlink) and harmless when run again.
 //
+// Job control. SIGTSTP (Ctrl-Z at a shell, kill -TSTP) may be among a
+// clean-up's signals too: its clean-ups run as at a fatal signal, then the
+// program stops as SIGTSTP stops it by default. When it goes on (SIGCONT),
+// the resume of each clean-up for SIGTSTP runs, the first registered first
+// (what was given back last is taken again last). A process group that no
+// shell's job control looks after does not stop at SIGTSTP (the system drops
+// the signal): the resumes then run at once. They run as well at a SIGCONT
+// after a stop that no clean-up saw (SIGSTOP), so a resume must be right
+// when nothing was given back, and must take nothing while the program is
+// not in the terminal's foreground (sent on with "bg"): a later SIGCONT
+// brings it back.
+//
 // The terminal's mode. Saving it takes the terminal: its mode is put back at
 // the signals named, until it is released. Every raw mode is made from a
 // copy of the saved mode, so whatever a child program left in between is not
@@ -23,6 +35,7 @@
 
 #include <cstdint>
 #include <csignal>
+#include <sys/types.h>
 
 namespace qvx::host {
 
@@ -35,15 +48,19 @@ constexpr SignalSet kEndSignals = signalBit(SIGTERM) | signalBit(SIGHUP) | signa
 // Signals of a crash (a fault, or an abort).
 constexpr SignalSet kCrashSignals =
     signalBit(SIGSEGV) | signalBit(SIGBUS) | signalBit(SIGFPE) | signalBit(SIGILL) | signalBit(SIGABRT);
+// The stop asked for from the keyboard or with kill -TSTP.
+constexpr SignalSet kStopSignal = signalBit(SIGTSTP);
 
 // A clean-up, told which signal came.
 using SignalCleanup = void (*)(int sig);
 
 constexpr int kMaxSignalCleanups = 8;
 
-// Runs `cleanup` at each signal of `signals` from now on (once in the table:
-// adding it again only changes its signals). False when the table is full.
-bool addSignalCleanup(SignalCleanup cleanup, SignalSet signals);
+// Runs `cleanup` at each signal of `signals` from now on, and `resume`
+// (when given) when the program goes on after SIGTSTP. Once in the table:
+// adding it again only changes its signals and its resume. False when the
+// table is full.
+bool addSignalCleanup(SignalCleanup cleanup, SignalSet signals, SignalCleanup resume = nullptr);
 // Takes `cleanup` out; a signal that no clean-up is about any more gets the
 // disposition it had before back.
 void removeSignalCleanup(SignalCleanup cleanup);
@@ -58,9 +75,11 @@ enum class RawMode {
   screen,
 };
 
-// Saves the mode of the terminal on `fd` and has it put back at `restoreOn`.
-// False when `fd` is no terminal or its mode cannot be read, and while
-// another mode is saved (one owner at a time).
+// Saves the mode of the terminal on `fd` and has it put back at `restoreOn`
+// (with SIGTSTP among them: put back at the stop and the raw mode set again
+// when the program goes on in the foreground). False when `fd` is no
+// terminal or its mode cannot be read, and while another mode is saved (one
+// owner at a time).
 bool saveTerminalMode(int fd, SignalSet restoreOn);
 bool terminalModeSaved();
 // Sets `mode`, made from the saved mode. False when none is saved or the
@@ -73,5 +92,21 @@ bool inRawMode();
 void restoreTerminalMode();
 // Puts the saved mode back and lets the terminal go.
 void releaseTerminalMode();
+
+// The terminal's foreground process group, the one that reads its keys and
+// gets its keyboard signals. Both are async-signal-safe.
+// Whether the caller's process group is the foreground group of the
+// terminal on `fd` (false when `fd` is not the caller's controlling
+// terminal).
+bool inForeground(int fd);
+// Whether another process group is the foreground group of the caller's
+// controlling terminal on `fd` (the caller was sent on with "bg"). A
+// terminal that is not the caller's controlling terminal has no job control:
+// false.
+bool inBackground(int fd);
+// Makes `group` the foreground group, with SIGTTOU blocked meanwhile: a
+// caller whose own group is not in the foreground (a child program took the
+// terminal) is not stopped for asking.
+bool setForegroundGroup(int fd, pid_t group);
 
 }  // namespace qvx::host

@@ -91,6 +91,40 @@ TEST(SignalCleanups, RunLastFirstForTheirSignalsThenTheSignalEndsTheProgram) {
   }
 }
 
+// Ctrl-\ on a terminal: SIGQUIT from the terminal itself, not from a
+// process, still ends the program after the clean-ups.
+TEST(SignalCleanups, ASignalKeyOfTheTerminalEndsTheProgram) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slaveName = ptsname(master);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    reportFd = fds[1];
+    setsid();
+    if (open(slaveName.c_str(), O_RDWR) < 0) _exit(98);  // the new session's terminal
+    addSignalCleanup(cleanupA, signalBit(SIGQUIT));
+    alarm(5);  // not ended by the key: SIGALRM ends it instead
+    say("r");
+    for (;;) pause();
+  }
+  close(fds[1]);
+  char c = 0;
+  ASSERT_EQ(read(fds[0], &c, 1), 1);
+  ASSERT_EQ(write(master, "\x1c", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
+  EXPECT_EQ(read(fds[0], &c, 1), 1);
+  EXPECT_EQ(c, 'a');
+  close(fds[0]);
+  close(master);
+}
+
 void previousHandler(int) {
   say("p");
   _exit(7);
@@ -126,6 +160,73 @@ TEST(SignalCleanups, TheLastCleanUpOutHandsTheSignalBack) {
   ASSERT_TRUE(addSignalCleanup(cleanupB, signalBit(SIGUSR1)));  // another signal now
   EXPECT_EQ(disposition(), SIG_DFL);
   removeSignalCleanup(cleanupB);
+}
+
+void resumeA(int) { say("A"); }
+void resumeB(int) { say("B"); }
+
+void registerForStops() {
+  addSignalCleanup(cleanupA, signalBit(SIGTSTP), resumeA);
+  addSignalCleanup(cleanupB, signalBit(SIGTSTP) | signalBit(SIGTERM), resumeB);
+  addSignalCleanup(cleanupC, signalBit(SIGTERM));  // no resume: nothing at a stop
+}
+
+// Job control: the clean-ups give back at SIGTSTP, the program stops, and the
+// resumes take again when it goes on, each time it stops.
+TEST(SignalCleanups, AStopGivesBackAndGoingOnTakesAgain) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    reportFd = fds[1];
+    // A group of its own beside the test's: a group the job control looks
+    // after, so SIGTSTP stops it.
+    setpgid(0, 0);
+    registerForStops();
+    raise(SIGTSTP);
+    say("|");
+    raise(SIGTSTP);
+    say("|");
+    kill(getpid(), SIGSTOP);  // a stop no clean-up sees: only the resumes
+    _exit(0);
+  }
+  close(fds[1]);
+  auto readSaid = [&](size_t bytes) {
+    std::string said;
+    char c;
+    while (said.size() < bytes && read(fds[0], &c, 1) == 1) said += c;
+    return said;
+  };
+  for (const char* expected : {"ba", "AB|ba", "AB|"}) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << expected << " status " << status;
+    EXPECT_EQ(readSaid(std::string(expected).size()), expected) << "given back before the stop";
+    kill(pid, SIGCONT);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(readSaid(2), "AB");
+  close(fds[0]);
+}
+
+TEST(SignalCleanups, WithoutJobControlAStopTakesBackAtOnce) {
+  std::string said;
+  int status = inChild(
+      [] {
+        // A new session: its group is orphaned, and the system drops
+        // SIGTSTP there; the program goes on without a SIGCONT.
+        setsid();
+        registerForStops();
+        raise(SIGTSTP);
+        say("|");
+        raise(SIGTERM);
+      },
+      said);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(said, "baAB|cb");
 }
 
 class Pty {

@@ -6,8 +6,12 @@
 // the messages on standard output.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <termios.h>
+
 #include "platform/dos/dos_path.h"
 #include "tests/support/converter_check.h"
+#include "tests/support/pty_screen.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::test {
@@ -233,6 +237,28 @@ TEST_F(CommandsTest, NoWaitForAKeyWhenInputIsNotATerminal) {
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.out.ends_with(kPrompt)) << r.out;
     EXPECT_EQ(r.err, "\n\n");
+  }
+}
+
+// On a terminal the wait reads keys raw; a signal key there (Ctrl-\ quits,
+// Ctrl-C interrupts) ends the converter with the terminal in the mode it
+// found.
+TEST_F(CommandsTest, ASignalKeyAtTheWaitLeavesTheTerminalAsItWas) {
+  const Program& p = kPrograms[0];
+  for (auto [key, sig] : {std::pair{"\x1c", SIGQUIT}, std::pair{"\x03", SIGINT}}) {
+    root.write(std::string("in/") + p.printName, "nothing a converter knows\n");
+    RunOptions options;
+    options.env["XDG_STATE_HOME"] = root.file("state");
+    options.cwd = root.path();
+    PtyScreen screen;
+    ASSERT_TRUE(screen.start(binPath(p.name), {"in", "cases/"}, options));
+    ASSERT_TRUE(screen.waitFor("Press any key")) << screen.text();
+    screen.pump(100);
+    EXPECT_EQ(screen.mode().c_lflag & (ICANON | ECHO), 0u) << "raw while it waits";
+    screen.type(key);
+    EXPECT_EQ(screen.wait(), -1);
+    EXPECT_EQ(screen.signal, sig);
+    EXPECT_EQ(screen.mode().c_lflag & (ICANON | ECHO | ISIG), tcflag_t(ICANON | ECHO | ISIG)) << sig;
   }
 }
 

@@ -19,11 +19,18 @@
 //   +key           waits for one byte on standard input
 //   +kill          ends by SIGKILL
 //   +mailbox       logs "mailbox|" and the file QVXINT60 names
+//   +size          logs "size|ROWS|COLUMNS", its terminal's size
+//   +family        starts a program of its own group that sleeps, and logs
+//                  "family|PID|ITS PID"
+//   +modes         leaves the terminal with a scroll region, origin mode,
+//                  mouse reporting, bracketed paste, the application keypad
+//                  and application cursor keys set
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/dos/mailbox.h"
@@ -102,6 +109,20 @@ int main(int argc, char** argv) {
       logLine(std::string("mailbox|") + (box != nullptr ? box : ""));
     } else if (a == "+kill") {
       raise(SIGKILL);
+    } else if (a == "+size") {
+      struct winsize ws {};
+      ioctl(STDIN_FILENO, TIOCGWINSZ, &ws);
+      logLine("size|" + std::to_string(ws.ws_row) + "|" + std::to_string(ws.ws_col));
+    } else if (a == "+family") {
+      pid_t sleeper = fork();
+      if (sleeper == 0) {
+        execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      logLine("family|" + std::to_string(getpid()) + "|" + std::to_string(sleeper));
+    } else if (a == "+modes") {
+      std::fputs("\x1b[5;20r\x1b[?6h\x1b[?1000h\x1b[?1006h\x1b[?2004h\x1b=\x1b[?1h", stdout);
+      std::fflush(stdout);
     }
   }
   return 0;

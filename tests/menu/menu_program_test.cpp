@@ -1,10 +1,14 @@
 // The real QVXMENU on a pseudo-terminal, as an agent's terminal runs it: its
 // command line, the fatal screens and exit codes, child programs seen while
-// they run, and the terminal and mailbox put back however it ends.
+// they run, terminals of other sizes, job control from a shell, and the
+// terminal and mailbox put back however it ends.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +20,50 @@ namespace {
 
 using test::PtyScreen;
 using test::TempDir;
+
+// A process that runs (not a zombie waiting to be reaped).
+bool alive(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool goneSoon(long pid) {
+  for (int i = 0; i < 300 && alive(pid); ++i) usleep(10 * 1000);
+  return !alive(pid);
+}
+
+// The child of `parent` whose command is `name`, or -1.
+pid_t childNamed(pid_t parent, const std::string& name) {
+  for (int tries = 0; tries < 200; ++tries) {
+    DIR* proc = opendir("/proc");
+    while (struct dirent* e = proc != nullptr ? readdir(proc) : nullptr) {
+      std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      size_t open = line.find('('), close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size()) continue;
+      long ppid = std::atol(line.c_str() + line.find(' ', close + 2) + 1);
+      if (ppid == parent && line.substr(open + 1, close - open - 1) == name) {
+        const pid_t found = static_cast<pid_t>(std::atol(e->d_name));
+        closedir(proc);
+        return found;
+      }
+    }
+    if (proc != nullptr) closedir(proc);
+    usleep(10 * 1000);
+  }
+  return -1;
+}
+
+// Where the demo menu below draws on the page: three items from row 11, the
+// bar's cells from column 34, the maker's notice at row 24, column 14.
+constexpr const char* kThreeItems = "Menu\r\nFirst,prog\r\nSize,prog,+size +key\r\n";
+constexpr int kFirstItemRow = 11;
+constexpr int kItemColumn = 34;
+constexpr int kBarBackground = 46;  // cyan, the colour scheme's bar
 
 class MenuProgram : public ::testing::Test {
  protected:
@@ -31,11 +79,8 @@ class MenuProgram : public ::testing::Test {
   // However the menu ended, its mailbox is gone.
   void TearDown() override { EXPECT_TRUE(runtime.list().empty()) << "left in the runtime directory"; }
   void menu(const std::string& text, const std::string& name = "QVXMNU.QVX") { dir.write(name, text); }
-  bool start(const std::vector<std::string>& args = {}) { return screen.start(test::binPath("QVXMENU"), args, options); }
-  // The terminal is as the shell left it: the main screen, the cursor shown.
-  void expectTerminalBack() {
-    EXPECT_FALSE(screen.screen.alternateScreen);
-    EXPECT_TRUE(screen.screen.cursorVisible);
+  bool start(const std::vector<std::string>& args = {}, int rows = 25, int columns = 80) {
+    return screen.start(test::binPath("QVXMENU"), args, options, rows, columns);
   }
   // The records of the run log, each whole.
   std::vector<std::string> runLog() {
@@ -56,12 +101,36 @@ class MenuProgram : public ::testing::Test {
     ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
   }
   std::string childLog() { return dir.exists("log") ? dir.read("log") : ""; }
-  std::string mailboxFromLog() {
-    std::string log = dir.exists("log") ? dir.read("log") : "";
-    size_t at = log.find("mailbox|");
-    if (at == std::string::npos) return "";
-    size_t end = log.find('\n', at);
-    return log.substr(at + 8, end - at - 8);
+  // The terminal is as the shell left it: the main screen, the cursor shown,
+  // the terminal's mode cooked again.
+  void expectTerminalBack(const PtyScreen& s) {
+    EXPECT_FALSE(s.screen.alternateScreen);
+    EXPECT_TRUE(s.screen.cursorVisible);
+    struct termios mode = s.mode();
+    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(ICANON | ECHO | ISIG));
+    EXPECT_NE(mode.c_oflag & OPOST, 0u);
+  }
+  void expectTerminalBack() { expectTerminalBack(screen); }
+  // What the test child logged on a line of its own that begins "`what`|"
+  // (the first such line), waited for a while.
+  std::string logged(const std::string& what) {
+    const std::string start = "\n" + what + "|";
+    for (int i = 0; i < 500; ++i) {
+      std::string log = "\n" + (dir.exists("log") ? dir.read("log") : "");
+      size_t at = log.find(start);
+      size_t end = at == std::string::npos ? at : log.find('\n', at + 1);
+      if (end != std::string::npos) return log.substr(at + start.size(), end - at - start.size());
+      screen.pump(10);
+    }
+    return "";
+  }
+  std::string mailboxFromLog() { return logged("mailbox"); }
+  // The bar's row on the terminal.
+  int barRow(const PtyScreen& s, int column) {
+    for (int r = 0; r < s.screen.height; ++r) {
+      if (s.screen.cells[r][column].back == kBarBackground) return r;
+    }
+    return -1;
   }
 
   TempDir dir;
@@ -174,8 +243,12 @@ TEST_F(MenuProgram, AChildKilledByASignalBringsTheMenuBack) {
   EXPECT_EQ(screen.wait(), 0);
 }
 
-TEST_F(MenuProgram, TheTerminalAndTheMailboxArePutBackOnSigtermAndSighup) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+TEST_F(MenuProgram, TheTerminalAndTheMailboxArePutBackAtEverySignalThatEndsIt) {
+  // The sanitizers' own reports of a crash stay out of the way.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") +
+                                ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) {
     std::remove(dir.file("log").c_str());
     menu("Menu\r\nMailbox,prog,+mailbox\r\n");
     PtyScreen s;
@@ -194,7 +267,7 @@ TEST_F(MenuProgram, TheTerminalAndTheMailboxArePutBackOnSigtermAndSighup) {
     ASSERT_EQ(kill(s.pid(), sig), 0);
     EXPECT_EQ(s.wait(), -1);
     EXPECT_EQ(s.signal, sig);
-    EXPECT_FALSE(s.screen.alternateScreen) << sig;
+    expectTerminalBack(s);
     EXPECT_EQ(box.rfind(runtime.path() + "/", 0), 0u) << box;
     EXPECT_NE(lstat(box.c_str(), &st), 0) << "the mailbox is gone after signal " << sig;
   }
@@ -378,6 +451,272 @@ TEST_F(MenuProgram, CheckSaysWhereTheFileAndEachProgramAreAndWhatIsLeftOut) {
   EXPECT_NE(missing.out.find("    " + dir.file("NOSUCH.QVX") + "\n"), std::string::npos) << missing.out;
   EXPECT_EQ(test::run(test::binPath("QVXMENU"), {"--check", "a.qvx", "b.qvx"}, quiet).exitCode, 2);
   EXPECT_TRUE(runtime.list().empty()) << "no mailbox for a check";
+}
+
+// A menu that ends by a signal while a program runs passes the signal on to
+// the program's whole process group, so nothing of it lives on holding the
+// terminal. The menu runs under a shell, as from a terminal window: the
+// terminal outlives the menu, and nothing else hangs up the program.
+TEST_F(MenuProgram, ASignalThatEndsTheMenuEndsTheProgramItRuns) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    std::remove(dir.file("log").c_str());
+    menu("Menu\r\nWait,prog,+family +key\r\n");
+    PtyScreen s;
+    ASSERT_TRUE(s.start("/bin/sh", {"-c", "\"$0\"; echo MENU-STATUS-$?; exec sleep 30", test::binPath("QVXMENU")},
+                        options));
+    ASSERT_TRUE(s.waitFor("Wait"));
+    const pid_t menuPid = childNamed(s.pid(), "QVXMENU");
+    ASSERT_GT(menuPid, 0);
+    s.type("\r");
+    std::string family = logged("family");
+    ASSERT_FALSE(family.empty()) << s.text();
+    const long child = std::atol(family.c_str());
+    const long sleeper = std::atol(family.c_str() + family.find('|') + 1);
+    ASSERT_TRUE(alive(child) && alive(sleeper));
+    ASSERT_EQ(kill(menuPid, sig), 0);
+    ASSERT_TRUE(s.waitFor("MENU-STATUS-" + std::to_string(128 + sig))) << s.text();
+    EXPECT_TRUE(goneSoon(child)) << "the program, after signal " << sig;
+    EXPECT_TRUE(goneSoon(sleeper)) << "what the program started, after signal " << sig;
+    expectTerminalBack(s);
+  }
+}
+
+// 24 rows: every box, item, the heading and the help box show, and the
+// maker's notice too (the page's blank first row is the one left out).
+TEST_F(MenuProgram, EightyByTwentyFourIsFullyUsable) {
+  menu(kThreeItems);
+  ASSERT_TRUE(start({}, 24, 80));
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
+  screen.pump(100);
+  EXPECT_NE(screen.row(23).find("Copyright (C) 1991-1997 Quorvel Technologies, Inc."), std::string::npos)
+      << screen.text();
+  EXPECT_NE(screen.row(20).find("Up=Prior  Down=Next"), std::string::npos);
+  EXPECT_NE(screen.row(21).find("ESC=Exit to DOS   ENTER=Run Selected Program"), std::string::npos);
+  EXPECT_EQ(screen.screen.rowText(kFirstItemRow - 1, kItemColumn, 5), "First");
+  EXPECT_NE(screen.row(kFirstItemRow - 3).find("Menu"), std::string::npos) << "the heading";
+  EXPECT_EQ(barRow(screen, kItemColumn), kFirstItemRow - 1);
+
+  screen.type("\x1b[B");
+  screen.pump(100);
+  EXPECT_EQ(barRow(screen, kItemColumn), kFirstItemRow) << screen.text();
+  screen.type("\r");
+  EXPECT_EQ(logged("size"), "24|80") << "a child program sees the terminal's own size";
+  ASSERT_TRUE(screen.waitFor("Loading Program"));
+  screen.type("k\r");  // the child reads a line
+  screen.pump(300);
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  screen.pump(100);
+  EXPECT_EQ(barRow(screen, kItemColumn), kFirstItemRow) << "the bar on the item run" << screen.text();
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  expectTerminalBack();
+}
+
+TEST_F(MenuProgram, ATooSmallTerminalSaysWhatItNeedsAndEscOrCtrlCLeaves) {
+  menu(kThreeItems);
+  for (const char* key : {"\x1b", "\x03"}) {
+    PtyScreen s;
+    ASSERT_TRUE(s.start(test::binPath("QVXMENU"), {}, options, 20, 60));
+    ASSERT_TRUE(s.waitFor("press Esc to leave")) << s.text();
+    EXPECT_EQ(s.row(0).substr(0, 34), "This screen needs 80 x 24 or more;");
+    EXPECT_EQ(s.row(1).substr(0, 25), "the terminal has 60 x 20.");
+    s.type("q\r");
+    s.pump(200);
+    EXPECT_EQ(s.wait(100), -2) << "other keys are dropped";
+    s.type(key);
+    EXPECT_EQ(s.wait(), 0);
+    expectTerminalBack(s);
+  }
+}
+
+TEST_F(MenuProgram, AResizeBringsTheMenuBackAndTakesItAway) {
+  menu(kThreeItems);
+  ASSERT_TRUE(start({}, 20, 60));
+  ASSERT_TRUE(screen.waitFor("press Esc to leave"));
+  screen.resize(25, 80);
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
+  screen.type("\x1b[B");
+  screen.pump(100);
+  EXPECT_EQ(barRow(screen, kItemColumn), kFirstItemRow + 1);
+  screen.resize(30, 70);
+  ASSERT_TRUE(screen.waitFor("the terminal has 70 x 30")) << screen.text();
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  expectTerminalBack();
+}
+
+TEST_F(MenuProgram, ALargerTerminalShowsThePageCentredInItsColour) {
+  menu(kThreeItems);
+  ASSERT_TRUE(start({}, 30, 100));
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
+  screen.pump(100);
+  // Rows offset by (30 - 25) / 2 = 2, columns by (100 - 80) / 2 = 10.
+  EXPECT_EQ(screen.screen.rowText(26, 24, 54), "  Copyright (C) 1991-1997 Quorvel Technologies, Inc.  ");
+  EXPECT_EQ(screen.screen.rowText(kFirstItemRow + 2, kItemColumn + 10, 5), "First");
+  EXPECT_EQ(barRow(screen, kItemColumn + 10), kFirstItemRow + 2);
+  auto margins = [&](int back) {
+    for (auto [r, c] : {std::pair{0, 0}, std::pair{1, 99}, std::pair{29, 0}, std::pair{29, 99}, std::pair{15, 5},
+                        std::pair{15, 95}}) {
+      EXPECT_EQ(screen.screen.cells[r][c].back, back) << r << "," << c;
+    }
+  };
+  margins(44);  // blue, the colour scheme's
+  screen.type("\x02");  // Ctrl-B: the monochrome scheme, light grey on black
+  screen.pump(300);
+  margins(40);
+  // Keys typed while the menu is drawn again are discarded: one at a time.
+  for (const char* key : {"\x06", "\x1b[B", "\r"}) {
+    screen.type(key);
+    screen.pump(200);
+  }
+  EXPECT_EQ(logged("size"), "30|100");
+  screen.type("k\r");
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  expectTerminalBack();
+}
+
+// A child that leaves a scroll region, origin mode, mouse reporting and the
+// like set: the next frames land where they belong, and nothing of it is
+// left when the menu ends.
+TEST_F(MenuProgram, TheModesAChildLeavesAreResetForTheMenuAndAfterIt) {
+  menu("Menu\r\nModes,prog,+modes\r\n");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Modes"));
+  screen.type("\r");
+  screen.pump(300);
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  screen.pump(100);
+  EXPECT_EQ(screen.screen.rowText(24, 14, 54), "  Copyright (C) 1991-1997 Quorvel Technologies, Inc.  ") << screen.text();
+  EXPECT_NE(screen.row(21).find("Up=Prior"), std::string::npos) << screen.text();
+  EXPECT_FALSE(screen.screen.originMode);
+  EXPECT_TRUE(screen.screen.mouseModes.empty());
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  const bios::test::AnsiReplayer& t = screen.screen;
+  EXPECT_EQ(t.scrollTop, 0);
+  EXPECT_EQ(t.scrollBottom, 24);
+  EXPECT_FALSE(t.originMode);
+  EXPECT_TRUE(t.mouseModes.empty()) << "no mouse reporting after the menu";
+  EXPECT_FALSE(t.bracketedPaste);
+  EXPECT_FALSE(t.applicationKeypad);
+  EXPECT_FALSE(t.applicationCursorKeys);
+  expectTerminalBack();
+}
+
+// A child that takes the terminal's foreground for a group of its own (an
+// interactive shell does) and dies: the menu takes the terminal back and
+// reads keys again.
+TEST_F(MenuProgram, AShellKilledInsideTheMenuLeavesItTheTerminal) {
+  ASSERT_EQ(symlink("/bin/bash", dir.file("shell").c_str()), 0);
+  menu("Menu\r\nShell,shell,--norc --noprofile -i\r\nAfter,prog,+size\r\n");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Shell"));
+  screen.type("\r");
+  ASSERT_TRUE(screen.waitFor("Loading Program"));
+  screen.pump(300);
+  screen.type("echo SHELL-$((6*7))\r");
+  ASSERT_TRUE(screen.waitFor("SHELL-42")) << screen.text();
+  screen.type("sleep 60 &\rkill -KILL $$\r");
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
+  screen.pump(200);
+  screen.type("a\r");  // "After"
+  EXPECT_EQ(logged("size"), "25|80") << screen.text();
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0) << screen.text();
+  expectTerminalBack();
+}
+
+// With no shell's job control about (the menu leads its own session, as in
+// a terminal window that runs it directly) nothing stops: Ctrl-Z in a
+// program and kill -TSTP to the menu leave both going, with the terminal.
+TEST_F(MenuProgram, WithoutJobControlAStopChangesNothing) {
+  menu(kThreeItems);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  screen.type("\x1b[B");
+  screen.pump(100);
+  screen.type("\r");
+  ASSERT_TRUE(screen.waitFor("Loading Program"));
+  screen.pump(200);
+  screen.type("\x1a");
+  screen.pump(300);
+  screen.type("k\r");
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << "the program went on" << screen.text();
+  EXPECT_EQ(logged("size"), "25|80");
+  screen.pump(100);
+  ASSERT_EQ(kill(screen.pid(), SIGTSTP), 0);
+  screen.pump(300);
+  EXPECT_TRUE(screen.screen.alternateScreen);
+  screen.type("\x1b[A");
+  screen.pump(200);
+  EXPECT_EQ(barRow(screen, kItemColumn), kFirstItemRow) << "the menu reads keys" << screen.text();
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  expectTerminalBack();
+}
+
+// Job control from the shell the menu was started from: kill -TSTP gives the
+// terminal back before the menu stops, "fg" brings the whole page back; a
+// program the menu runs stops with it at Ctrl-Z and goes on with it.
+TEST_F(MenuProgram, StoppedFromItsShellTheMenuGivesTheTerminalBack) {
+  menu(kThreeItems);
+  options.env["PS1"] = "SHELL> ";
+  ASSERT_TRUE(screen.start("/bin/bash", {"--norc", "--noprofile", "-i"}, options));
+  ASSERT_TRUE(screen.waitFor("SHELL> "));
+  screen.type(test::binPath("QVXMENU") + "\r");
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
+  const pid_t menuPid = childNamed(screen.pid(), "QVXMENU");
+  ASSERT_GT(menuPid, 0);
+
+  ASSERT_EQ(kill(menuPid, SIGTSTP), 0);
+  ASSERT_TRUE(screen.waitFor("Stopped")) << screen.text();
+  EXPECT_FALSE(screen.screen.alternateScreen) << "the shell on its own screen";
+  EXPECT_TRUE(screen.screen.cursorVisible);
+  // Sent on in the background it takes nothing, and stops again when it
+  // would read the keys the shell is given.
+  screen.screen = bios::test::AnsiReplayer{};
+  screen.screen.resize(25, 80);
+  screen.type("bg\r");
+  screen.pump(300);
+  screen.type("echo IN-THE-BACKGROUND\r");
+  ASSERT_TRUE(screen.waitFor("IN-THE-BACKGROUND")) << screen.text();
+  screen.pump(300);
+  EXPECT_FALSE(screen.screen.alternateScreen) << screen.text();
+  EXPECT_EQ(screen.text().find("Exit to DOS"), std::string::npos) << screen.text();
+  screen.screen = bios::test::AnsiReplayer{};
+  screen.screen.resize(25, 80);
+  screen.type("fg\r");
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
+  screen.pump(100);
+  EXPECT_TRUE(screen.screen.alternateScreen);
+  EXPECT_NE(screen.row(24).find("Copyright"), std::string::npos) << "the whole page again" << screen.text();
+  EXPECT_NE(screen.row(21).find("Up=Prior"), std::string::npos);
+  screen.type("\x1b[B");
+  screen.pump(100);
+  EXPECT_EQ(barRow(screen, kItemColumn), kFirstItemRow + 1) << "it reads keys" << screen.text();
+
+  // Ctrl-Z while the program waits for a key: both stop, both go on.
+  screen.type("\r");
+  ASSERT_TRUE(screen.waitFor("Loading Program"));
+  screen.pump(200);
+  screen.type("\x1a");
+  ASSERT_TRUE(screen.waitFor("Stopped")) << screen.text();
+  EXPECT_FALSE(screen.screen.alternateScreen);
+  screen.type("fg\r");
+  screen.pump(300);
+  screen.type("k\r");
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
+  EXPECT_EQ(logged("size"), "25|80");
+  screen.pump(100);
+  screen.type("\x1b");
+  ASSERT_TRUE(screen.waitFor("SHELL> "));
+  screen.type("echo STATUS-$?\r");
+  EXPECT_TRUE(screen.waitFor("STATUS-0")) << screen.text();
+  screen.type("exit\r");
+  EXPECT_EQ(screen.wait(), 0);
 }
 
 }  // namespace

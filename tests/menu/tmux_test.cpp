@@ -1,12 +1,15 @@
 // The screen primitives on a real terminal: a test program draws under tmux;
 // capture-pane shows what a user sees, and after every way out the terminal
-// is back in its normal mode.
+// is back in its normal mode. The real menu there on panes of other sizes,
+// and after a child that leaves the terminal's modes set.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -112,6 +115,99 @@ TEST_F(TmuxTest, TheTerminalIsPutBackWhenTheProgramIsKilled) {
     ASSERT_TRUE(waitForFile("status")) << sig;
     EXPECT_NE(dir.read("status"), "0\n") << sig;
     expectNormalMode();
+  }
+}
+
+class TmuxMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::TmuxSession::tmuxPath().empty())
+      GTEST_SKIP() << "tmux is not installed: the end-to-end menu test is skipped";
+    ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), dir.file("prog").c_str()), 0);
+    ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
+  }
+  void start(const std::string& menuFile, int columns = 80, int rows = 25) {
+    dir.write("QVXMNU.QVX", menuFile);
+    std::remove(dir.file("status").c_str());
+    ASSERT_TRUE(pane.start("#!/bin/sh\n"
+                           "cd '" + dir.path() + "'\n"
+                           "stty -g > before\n"
+                           "env -u QVX -u QVXMOUNT -u QVXINT60 XDG_RUNTIME_DIR='" + runtime.path() + "' "
+                           "QVX_CHILD_LOG='" + dir.file("log") + "' '" + test::binPath("QVXMENU") + "'\n"
+                           "echo $? > status.new && mv status.new status\n"
+                           "stty -g > after\n"
+                           "echo DONE\n"
+                           "exec sleep 60\n",
+                           columns, rows));
+    ASSERT_TRUE(waitFor("Exit to DOS"));
+  }
+  bool waitFor(const std::string& text) {
+    if (pane.waitFor(text)) return true;
+    ADD_FAILURE() << "the pane never showed \"" << text << "\":\n" << pane.capture();
+    return false;
+  }
+  // Esc: "Exit to DOS", exit code 0, the terminal as it was.
+  void leave() {
+    ASSERT_TRUE(pane.keys({"Escape"}));
+    ASSERT_TRUE(waitFor("DONE"));
+    EXPECT_EQ(dir.read("status"), "0\n");
+    EXPECT_EQ(pane.display("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.display("#{cursor_flag}"), "1");
+    EXPECT_EQ(dir.read("after"), dir.read("before")) << "the terminal mode is as it was";
+    EXPECT_TRUE(runtime.list().empty()) << "the mailbox is gone";
+  }
+  // Where the pane's text `text` begins: row and column, or -1, -1.
+  std::pair<int, int> find(const std::string& text) {
+    std::vector<std::string> screen = test::lines(pane.capture());
+    for (size_t r = 0; r < screen.size(); ++r) {
+      size_t at = screen[r].find(text);
+      if (at == std::string::npos) continue;
+      int column = 0;  // in characters: the frames before it are UTF-8
+      for (size_t i = 0; i < at; ++i) column += (static_cast<unsigned char>(screen[r][i]) & 0xC0) != 0x80;
+      return {static_cast<int>(r), column};
+    }
+    return {-1, -1};
+  }
+
+  TempDir dir;
+  TempDir runtime;
+  test::TmuxSession pane{dir.path()};
+};
+
+TEST_F(TmuxMenuTest, TheModesAChildLeavesGarbleNoFrameAndDoNotOutlastTheMenu) {
+  start("Menu\r\nModes,prog,+modes\r\n");
+  ASSERT_TRUE(pane.keys({"Enter"}));
+  for (int i = 0; i < 100 && !dir.exists("log"); ++i) test::pauseMs(20);
+  test::pauseMs(300);
+  ASSERT_TRUE(waitFor("Exit to DOS"));
+  EXPECT_EQ(find("Copyright (C) 1991-1997"), std::make_pair(24, 16)) << pane.capture();
+  EXPECT_EQ(find("Up=Prior"), std::make_pair(21, 18)) << pane.capture();
+  EXPECT_EQ(find("Modes"), std::make_pair(11, 34)) << pane.capture();
+  const char* flags = "#{scroll_region_upper} #{scroll_region_lower} #{origin_flag} #{mouse_any_flag} "
+                      "#{mouse_sgr_flag} #{keypad_flag} #{keypad_cursor_flag}";
+  EXPECT_EQ(pane.display(flags), "0 24 0 0 0 0 0") << "while the menu shows";
+  leave();
+  EXPECT_EQ(pane.display(flags), "0 24 0 0 0 0 0") << "after the menu";
+}
+
+TEST_F(TmuxMenuTest, TheMenuOnPanesOfOtherSizes) {
+  struct Case {
+    int columns, rows;
+    int top, left;  // where the page's row 0, column 0 shows; -1: row 0 left out
+  } cases[] = {{80, 24, -1, 0}, {100, 30, 2, 10}, {81, 26, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    start("Menu\r\nFirst,prog,+size\r\n", c.columns, c.rows);
+    EXPECT_EQ(find("Copyright (C) 1991-1997"), std::make_pair(c.top + 24, c.left + 16)) << pane.capture();
+    EXPECT_EQ(find("First"), std::make_pair(c.top + 11, c.left + 34)) << pane.capture();
+    ASSERT_TRUE(pane.keys({"Enter"}));
+    for (int i = 0; i < 200 && !dir.exists("log"); ++i) test::pauseMs(20);
+    test::pauseMs(200);
+    EXPECT_NE(dir.read("log").find("size|" + std::to_string(c.rows) + "|" + std::to_string(c.columns)),
+              std::string::npos);
+    ASSERT_TRUE(waitFor("Exit to DOS"));
+    leave();
+    std::remove(dir.file("log").c_str());
   }
 }
 

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,13 +33,17 @@ PtyScreen::~PtyScreen() {
   if (master_ >= 0) close(master_);
 }
 
-bool PtyScreen::start(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+bool PtyScreen::start(const std::string& program, const std::vector<std::string>& args, const RunOptions& options,
+                      int rows, int columns) {
   struct winsize ws {};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  screen.resize(rows, columns);
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (pid_ < 0) return false;
   if (pid_ == 0) {
+    struct rlimit noCore {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
     setenv("TERM", "xterm", 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
@@ -67,6 +73,25 @@ void PtyScreen::type(const std::string& bytes) {
   }
 }
 
+void PtyScreen::resize(int rows, int columns) {
+  pump(20);  // what came at the old size first
+  struct winsize ws {};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &ws);
+  screen.resize(rows, columns);
+}
+
+struct termios PtyScreen::mode() const {
+  struct termios t {};
+  int slave = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave >= 0) {
+    tcgetattr(slave, &t);
+    close(slave);
+  }
+  return t;
+}
+
 void PtyScreen::pump(int ms) {
   int64_t end = nowMs() + ms;
   for (;;) {
@@ -83,7 +108,7 @@ void PtyScreen::pump(int ms) {
 bool PtyScreen::waitFor(const std::string& wanted, int timeoutMs) {
   int64_t end = nowMs() + timeoutMs;
   do {
-    for (int r = 0; r < 25; ++r) {
+    for (int r = 0; r < screen.height; ++r) {
       if (row(r).find(wanted) != std::string::npos) return true;
     }
     pump(20);
@@ -112,7 +137,7 @@ int PtyScreen::wait(int timeoutMs) {
 
 std::string PtyScreen::text() const {
   std::string out;
-  for (int r = 0; r < 25; ++r) out += row(r) + "\n";
+  for (int r = 0; r < screen.height; ++r) out += row(r) + "\n";
   return out;
 }
 

@@ -46,13 +46,14 @@ RunResult TmuxSession::tmux(std::vector<std::string> args) {
   return run(tmuxPath(), args, options);
 }
 
-bool TmuxSession::start(const std::string& shellScript) {
+bool TmuxSession::start(const std::string& shellScript, int columns, int rows) {
   stop();
   socket_ = dir_ + "/tmux" + std::to_string(++servers_) + ".sock";
   std::string script = dir_ + "/pane" + std::to_string(servers_) + ".sh";
   writeFile(script, shellScript);
   chmod(script.c_str(), 0755);
-  running_ = tmux({"new-session", "-d", "-x", "80", "-y", "25", script}).exitCode == 0;
+  running_ =
+      tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), script}).exitCode == 0;
   return running_;
 }
 

@@ -1,6 +1,6 @@
-// A tmux server of the test's own with one 80x25 pane, for end-to-end runs on
-// a real terminal: keys go in with send-keys, what a user sees comes out of
-// capture-pane.
+// A tmux server of the test's own with one pane (80x25 unless told), for
+// end-to-end runs on a real terminal: keys go in with send-keys, what a user
+// sees comes out of capture-pane.
 #pragma once
 
 #include <string>
@@ -22,8 +22,9 @@ class TmuxSession {
   // "" when tmux is not installed (the test then skips).
   static std::string tmuxPath();
 
-  // Runs `shellScript` (written to a file in `dir`) in a new 80x25 pane.
-  bool start(const std::string& shellScript);
+  // Runs `shellScript` (written to a file in `dir`) in a new pane of
+  // `columns` x `rows`.
+  bool start(const std::string& shellScript, int columns = 80, int rows = 25);
   void stop();
   RunResult tmux(std::vector<std::string> args);
   std::string capture(bool withEscapes = false);
