@@ -13,6 +13,7 @@
 #include "menu/session.h"
 #include "platform/bios/cp437.h"
 #include "platform/dos/process.h"
+#include "platform/host/visible_text.h"
 
 namespace qvx::menu {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 std::string quotedCells(const std::string& cells) { return "\"" + bios::cp437ToUtf8Text(cells) + "\""; }
 
 void printLooked(FILE* out, const Looked& looked) {
-  for (const std::string& place : looked) std::fprintf(out, "    %s\n", visibleText(shownPath(place)).c_str());
+  for (const std::string& place : looked) std::fprintf(out, "    %s\n", host::visibleLine(shownPath(place)).c_str());
 }
 
 class Checker {
@@ -118,13 +119,13 @@ class Checker {
       ++notFound_;
       return;
     }
-    std::fprintf(out_, "  program %s: %s\n", written.c_str(), visibleText(host).c_str());
+    std::fprintf(out_, "  program %s: %s\n", written.c_str(), host::visibleLine(host).c_str());
     if (batch) {
       const char* comspec = std::getenv("COMSPEC");
       if (comspec == nullptr || comspec[0] == '\0') {
         problem("a batch file, and COMSPEC is not set: it cannot be run");
       } else {
-        std::fprintf(out_, "  run by COMSPEC: %s\n", visibleText(comspec).c_str());
+        std::fprintf(out_, "  run by COMSPEC: %s\n", host::visibleLine(comspec).c_str());
       }
     }
   }
@@ -143,7 +144,7 @@ int checkMenu(const char* fileName, const std::string& ownPath, FILE* out) {
   MenuSession session;
   session.home = findHomeDir("BASENAME.EXE", ownPath.c_str());
   session.menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
-  const std::string name = visibleText(session.menuFileName);
+  const std::string name = host::visibleLine(session.menuFileName);
   Looked looked;
   if (!locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked)) {
     std::fprintf(out, "menu file %s: not found; looked in:\n", name.c_str());
@@ -151,7 +152,7 @@ int checkMenu(const char* fileName, const std::string& ownPath, FILE* out) {
     return 1;
   }
   const std::string& path = session.menuFilePath;
-  std::fprintf(out, "menu file %s: %s\n", name.c_str(), visibleText(shownPath(path)).c_str());
+  std::fprintf(out, "menu file %s: %s\n", name.c_str(), host::visibleLine(shownPath(path)).c_str());
   MenuFileNotes notes;
   switch (readMenuFile(path.c_str(), session.table, &notes)) {
     case MenuFileError::none:

@@ -18,15 +18,15 @@
 namespace {
 
 void usage(FILE* to) {
-  std::fputs("usage: QVXMENU [MENUFILE]\n"
+  std::fputs("Usage: QVXMENU [MENUFILE]\n"
              "       QVXMENU --check [MENUFILE]\n"
-             "Shows the program menu of MENUFILE (default QVXMNU.QVX, looked for in $QVX, beside the\n"
-             "program, in C:\\QUORVEL, in the current directory, in ~/.config/qvx and in /etc/xdg/qvx)\n"
-             "and runs the chosen programs.\n"
+             "Shows the program menu of MENUFILE (default QVXMNU.QVX, looked for in $QVX,\n"
+             "beside the program, in C:\\QUORVEL, in the current directory, in ~/.config/qvx\n"
+             "and in /etc/xdg/qvx) and runs the chosen programs.\n"
              "Keys: Up, Down, Home, End, PgUp, PgDn, a first letter, Enter runs, Esc exits;\n"
              "Ctrl-B and Ctrl-F switch between the colour and the monochrome scheme.\n"
-             "  --check        check the menu file: where it is, where each program is, and every\n"
-             "                 line the menu passes over or cuts (exit status 0 when all is well)\n"
+             "      --check    check the menu file instead: where it is, where each program\n"
+             "                 is, and every line the menu passes over or cuts\n"
              "  -h, --help     show this help\n"
              "      --version  show the version\n",
              to);

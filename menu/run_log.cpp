@@ -11,6 +11,7 @@
 #include "platform/dos/process.h"
 #include "platform/host/clock.h"
 #include "platform/host/state_dir.h"
+#include "platform/host/visible_text.h"
 
 namespace qvx::menu {
 namespace {
@@ -22,7 +23,7 @@ std::string argumentText(const std::vector<std::string>& arguments) {
   for (const std::string& a : arguments) {
     if (!out.empty()) out += ' ';
     if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) {
-      out += visibleText(a);
+      out += host::visibleLine(a);
       continue;
     }
     std::string quoted = "\"";
@@ -30,7 +31,7 @@ std::string argumentText(const std::vector<std::string>& arguments) {
       if (c == '"' || c == '\\') quoted += '\\';
       quoted += c;
     }
-    out += visibleText(quoted) + '"';
+    out += host::visibleLine(quoted) + '"';
   }
   return out;
 }
@@ -47,7 +48,7 @@ std::string heading(const char* what) {
 
 std::string menuFileLine(const MenuSession& session) {
   const std::string& file = session.menuFileHostPath.empty() ? session.menuFileName : session.menuFileHostPath;
-  return "  menu file: " + visibleText(file) + "\n";
+  return "  menu file: " + host::visibleLine(file) + "\n";
 }
 
 std::string itemLine(const std::string& title) { return "  item: " + bios::cp437ToUtf8Text(title) + "\n"; }
@@ -57,7 +58,7 @@ std::string itemLine(const std::string& title) { return "  item: " + bios::cp437
 std::string lookedLines(const Looked& looked) {
   if (looked.empty()) return "";
   std::string out = "  looked in:\n";
-  for (const std::string& place : looked) out += "    " + visibleText(shownPath(place)) + "\n";
+  for (const std::string& place : looked) out += "    " + host::visibleLine(shownPath(place)) + "\n";
   return out;
 }
 
@@ -88,7 +89,7 @@ std::string standardErrorLines(const dos::ChildRecord& record) {
     while (start < record.standardError.size()) {
       size_t end = record.standardError.find('\n', start);
       if (end == std::string::npos) end = record.standardError.size();
-      out += "    " + visibleText(record.standardError.substr(start, end - start)) + "\n";
+      out += "    " + host::visibleLine(record.standardError.substr(start, end - start)) + "\n";
       start = end + 1;
     }
   }
@@ -115,24 +116,8 @@ const char* loaderReason(int error) {
 
 }  // namespace
 
-std::string visibleText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u == 0x7F) {
-      out += "^?";
-    } else if (u < 0x20 && c != '\t') {
-      out += '^';
-      out += static_cast<char>(u + 0x40);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string writtenText(const MenuTable& table, const std::string& field) {
-  return table.utf8 ? visibleText(field) : bios::cp437ToUtf8Text(field);
+  return table.utf8 ? host::visibleLine(field) : bios::cp437ToUtf8Text(field);
 }
 
 std::string shownPath(const std::string& dosPath) {
@@ -141,7 +126,7 @@ std::string shownPath(const std::string& dosPath) {
 }
 
 void logProgramRun(const MenuSession& session, const std::string& title, const dos::ChildRecord& record) {
-  append(heading("program run") + menuFileLine(session) + itemLine(title) + "  program: " + visibleText(record.program) +
+  append(heading("program run") + menuFileLine(session) + itemLine(title) + "  program: " + host::visibleLine(record.program) +
          "\n" + "  arguments: " + argumentText(record.arguments) + "\n" + endText(record) +
          standardErrorLines(record));
 }

@@ -3,7 +3,9 @@
 // the menu starts or cannot start (when, from which menu file and item, what
 // was started with which arguments, how it ended, how long it ran, and what
 // it wrote to standard error, which the screen never shows), and for every
-// fatal screen, with the places the menu file was looked for.
+// fatal screen, with the places the menu file was looked for. It is read
+// with cat and less, so control characters in it (a program's escape
+// sequences, say) are written in a visible form.
 //
 // The log is kept below about 1 MiB (then it becomes menu.log.1, and the one
 // before that goes), mode 0600. A log that cannot be written is passed over:
@@ -40,12 +42,9 @@ void logFatal(const MenuSession& session, const std::string& line, const Looked&
 // else the DOS path.
 std::string shownPath(const std::string& dosPath);
 
-// Text of the host (a path, what a program wrote) in a form that any reader
-// shows as it is: control characters in caret form, as `cat -v` has them.
-std::string visibleText(const std::string& text);
-
 // A field as the menu file has it, for a reader of UTF-8: a UTF-8 file's
-// bytes as they are, a code page 437 file's as the characters they show.
+// bytes as they are, a code page 437 file's as the characters they show;
+// control characters either way in a visible form (host/visible_text.h).
 std::string writtenText(const MenuTable& table, const std::string& field);
 
 }  // namespace qvx::menu

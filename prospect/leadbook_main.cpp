@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/host/option_reader.h"
@@ -24,21 +25,39 @@ using qvx::prospect::Routine;
 using qvx::prospect::RoutineCall;
 using qvx::prospect::RoutineInfo;
 
-constexpr const char* kUsage = "usage: leadbook ROUTINE [PARAMETER...] [ROUTINE [PARAMETER...]]...\n";
+constexpr const char* kUsage = "Usage: leadbook ROUTINE [PARAMETER...] [ROUTINE [PARAMETER...]]...\n";
 constexpr const char* kPortVariables[qvx::serial::kPortCount] = {"QVXCOM1", "QVXCOM2", "QVXCOM3", "QVXCOM4"};
 
+// The routines in two columns, each text wrapped at its blanks so that the
+// help fits 80 columns.
 void usage(FILE* to) {
+  constexpr size_t kTextColumn = 32, kWidth = 80;  // a text ends by column 80
   std::fputs(kUsage, to);
-  std::fputs("Runs the routines in order in one run; each routine with a result prints it on a line.\n", to);
+  std::fputs("Runs the routines in order in one run; each routine with a result prints it\n"
+             "on a line of its own.\n",
+             to);
   for (const RoutineInfo& r : kRoutines) {
-    char line[160];
-    int n = std::snprintf(line, sizeof line, "  %s", r.name);
-    for (int i = 0; i < r.parameterCount && n > 0 && static_cast<size_t>(n) < sizeof line; ++i)
-      n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " <%s>", r.parameterNames[i]);
-    std::fprintf(to, "%-40s %s\n", line, r.help);
+    std::string call = std::string("  ") + r.name;
+    for (int i = 0; i < r.parameterCount; ++i) call += std::string(" <") + r.parameterNames[i] + ">";
+    std::string line = call + std::string(call.size() < kTextColumn ? kTextColumn - call.size() : 1, ' ');
+    std::string word;
+    for (const char* c = r.help;; ++c) {
+      if (*c != ' ' && *c != '\0') {
+        word += *c;
+        continue;
+      }
+      if (line.size() + word.size() > kWidth) {
+        std::fprintf(to, "%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
+        line = std::string(kTextColumn, ' ');
+      }
+      line += word + " ";
+      word.clear();
+      if (*c == '\0') break;
+    }
+    std::fprintf(to, "%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
   }
-  std::fputs("Routine names match without regard to letter case. QVXCOM1 to QVXCOM4 name the serial devices\n"
-             "(default /dev/ttyS0 to /dev/ttyS3). Options: --help, --version.\n",
+  std::fputs("Routine names match in any letter case. QVXCOM1 to QVXCOM4 name the serial\n"
+             "devices (default /dev/ttyS0 to /dev/ttyS3). Options: --help, --version.\n",
              to);
 }
 

@@ -52,12 +52,12 @@ const RoutineInfo kRoutines[7] = {
     {Routine::clDial, "CL_DIAL", 1, {T}, {"telephone number"}, false,
      "dials through the serial controller's registers, then hangs the modem up"},
     {Routine::rsetMod, "RSET_MOD", 1, {N}, {"port number"}, true,
-     "sets port and modem up through the registers (0 = COM1); 0 when the modem answered OK"},
+     "sets port and modem up through the registers (port 0 is COM1); 0 when the modem answered OK"},
     {Routine::clipDial, "CLIP_DIAL", 1, {T}, {"telephone number"}, false, "as CL_DIAL, through the BIOS services"},
     {Routine::resetMod, "RESET_MOD", 1, {N}, {"port number"}, true, "as RSET_MOD, through the BIOS services"},
     {Routine::setDate, "SETDATE", 3, {N, N, N}, {"year", "month", "day"}, false, "sets the package's date"},
     {Routine::diskSpace, "DISK_SPACE", 1, {N}, {"drive number"}, true,
-     "free bytes (0 the current drive, 1 A:, 2 B:, 3 C:, ...)"},
+     "free bytes on the drive (1 A:, 2 B:, 3 C:, ...; 0 the current drive)"},
     {Routine::handles, "HANDLES", 0, {}, {}, true, "enlarges the file handle table to 40 entries"},
 };
 

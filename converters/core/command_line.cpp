@@ -8,6 +8,7 @@
 #include "platform/dos/entries.h"
 #include "platform/host/ascii.h"
 #include "platform/host/option_reader.h"
+#include "qvx/version.h"
 
 namespace qvx::core {
 namespace {
@@ -82,8 +83,10 @@ void printUsage(const ConverterSettings& settings, FILE* out) {
                settings.program, settings.notice[1], patterns.c_str());
 }
 
+// The package's version first, as every program gives it; the banner with
+// the converter's own version after it.
 void printVersion(const ConverterSettings& settings, FILE* out) {
-  std::fprintf(out, "%s %s\n%s\n%s\n", settings.program, settings.version, settings.banner, settings.notice[0]);
+  std::fprintf(out, "%s (qvx) %s\n%s\n%s\n", settings.program, kPackageVersion, settings.banner, settings.notice[0]);
 }
 
 bool checkDirectories(const ConverterSettings& settings, const CommandLine& line, FILE* err) {

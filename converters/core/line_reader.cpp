@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "platform/host/visible_text.h"
 
 namespace qvx::core {
 
@@ -49,7 +52,8 @@ int readReportLine(char* buffer, size_t size, PrintFile& file) {
   if (size > 0) buffer[stored < room ? stored : room] = '\0';
   if (file.echo != nullptr) {
     if (readAny) {
-      std::fputs(size > 0 ? buffer : "", file.echo);
+      // A print file's printer codes would act on a terminal; shown there.
+      std::fputs(host::lineFor(file.echo, size > 0 ? buffer : "").c_str(), file.echo);
       std::fputc('\n', file.echo);
     } else {
       std::fputs("<<EOF>>\n", file.echo);

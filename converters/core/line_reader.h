@@ -11,7 +11,8 @@
 namespace qvx::core {
 
 // An open print file as the parsers see it. With `echo` set (the driver's
-// debugEcho), every line read is echoed there, and "<<EOF>>" at the end.
+// debugEcho), every line read is echoed there, and "<<EOF>>" at the end;
+// on a terminal its control characters are shown as \xNN (visible_text.h).
 struct PrintFile {
   dos::DosFile file;
   FILE* echo = nullptr;

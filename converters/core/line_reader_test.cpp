@@ -141,6 +141,9 @@ TEST(ReadReportLine, EchoesLinesAndTheEnd) {
   std::string echo;
   lines("one\n\ntwo", 256, &echo);
   EXPECT_EQ(echo, "one\n\ntwo\n<<EOF>>\n<<EOF>>\n");
+  // Printer codes go to anything but a terminal byte for byte.
+  lines("\033E\033]2;x\a\n", 256, &echo);
+  EXPECT_EQ(echo, "\033E\033]2;x\a\n<<EOF>>\n<<EOF>>\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <termios.h>
 
 #include "platform/dos/dos_path.h"
+#include "qvx/version.h"
 #include "tests/support/converter_check.h"
 #include "tests/support/pty_screen.h"
 #include "tests/support/test_support.h"
@@ -19,7 +20,6 @@ namespace {
 
 struct Program {
   const char* name;
-  const char* version;
   const char* banner;
   const char* family;
   const char* sample;     // a print file that converts
@@ -27,9 +27,9 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"vantorconv", "1.3", "Converter for Corvane Vantor Illustrations, v1.3", "vantor", "WPUL0001", "WPUL0001"},
-    {"survconv", "1.0", "Converter for Corvane Survivorship Whole Life, v1.0", "surv", "WL0002.TXT", "WL0002.TXT"},
-    {"zephconv", "5.02", "Converter for Corvane ZEPH Illustrations, v5.02", "zeph", "ZEPHUL02.TXT", "ZEPHUL02.TXT"},
+    {"vantorconv", "Converter for Corvane Vantor Illustrations, v1.3", "vantor", "WPUL0001", "WPUL0001"},
+    {"survconv", "Converter for Corvane Survivorship Whole Life, v1.0", "surv", "WL0002.TXT", "WL0002.TXT"},
+    {"zephconv", "Converter for Corvane ZEPH Illustrations, v5.02", "zeph", "ZEPHUL02.TXT", "ZEPHUL02.TXT"},
 };
 
 constexpr const char* kPrompt = "\n\nPress any key to continue . . .\a";
@@ -78,7 +78,7 @@ TEST_F(CommandsTest, HelpAndVersionConvertNothing) {
     }
     RunResult v = command(p, {"in", "--version"});
     EXPECT_EQ(v.exitCode, 0);
-    EXPECT_TRUE(v.out.starts_with(std::string(p.name) + " " + p.version + "\n" + p.banner + "\n")) << v.out;
+    EXPECT_TRUE(v.out.starts_with(std::string(p.name) + " (qvx) " + kPackageVersion + "\n" + p.banner + "\n")) << v.out;
     EXPECT_EQ(v.err, "");
     expectNothingConverted(p, ".");
     expectNothingConverted(p);

@@ -142,7 +142,7 @@ class MenuProgram : public ::testing::Test {
 TEST_F(MenuProgram, TheCommandLineAsALinuxUserExpectsIt) {
   test::RunResult help = test::run(test::binPath("QVXMENU"), {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("usage: QVXMENU [MENUFILE]"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: QVXMENU [MENUFILE]"), std::string::npos);
   test::RunResult version = test::run(test::binPath("QVXMENU"), {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_NE(version.out.find("QVXMENU"), std::string::npos);
@@ -275,7 +275,7 @@ TEST_F(MenuProgram, TheTerminalAndTheMailboxArePutBackAtEverySignalThatEndsIt) {
 
 TEST_F(MenuProgram, TheRunLogTellsWhatEachProgramWroteAndHowItEnded) {
   menu("Menu\r\nFail,prog,+stderr:it~failed +exit:7\r\nDie,prog,+stderr:last-words +kill\r\n"
-       "Flood,prog,+flood:300000\r\nMissing,nosuch,x\r\n");
+       "Flood,prog,+flood:300000\r\nMissing,nosuch,x\r\nEscape,prog,+stderr:\x1b]2;TITLE\x07\x1b[2J\r\n");
   ASSERT_TRUE(start());
   ASSERT_TRUE(screen.waitFor("Exit to DOS"));
   runAndBack("\r");
@@ -284,6 +284,7 @@ TEST_F(MenuProgram, TheRunLogTellsWhatEachProgramWroteAndHowItEnded) {
   screen.type("\x1b[B\r");
   ASSERT_TRUE(screen.waitFor("nosuch not found.")) << screen.text();
   runAndBack("x");
+  runAndBack("\x1b[B\r");
   EXPECT_EQ(screen.text().find("failed"), std::string::npos) << "standard error stays off the screen";
   screen.type("\x1b");
   EXPECT_EQ(screen.wait(), 0);
@@ -292,7 +293,7 @@ TEST_F(MenuProgram, TheRunLogTellsWhatEachProgramWroteAndHowItEnded) {
   ASSERT_EQ(stat(dir.file("state/qvx/menu.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::vector<std::string> records = runLog();
-  ASSERT_EQ(records.size(), 4u) << dir.read("state/qvx/menu.log");
+  ASSERT_EQ(records.size(), 5u) << dir.read("state/qvx/menu.log");
   const std::string common = "  menu file: " + dir.file("QVXMNU.QVX") + "\n";
   const std::string program = "  program: " + dir.file("prog") + "\n";
   struct Expected {
@@ -306,6 +307,9 @@ TEST_F(MenuProgram, TheRunLogTellsWhatEachProgramWroteAndHowItEnded) {
         "  standard error (its first 4096 bytes; it wrote more, not kept):\n    " + std::string(4096, 'f') + "\n"}},
       {{" program not started\n", common, "  item: Missing\n", "  program: nosuch\n",
         "  reason: not found (error 2)\n", "  looked in:\n    " + dir.file("nosuch") + "\n"}},
+      // A program's escape sequences are shown, never obeyed, by whoever reads the log.
+      {{"  item: Escape\n", "  arguments: +stderr:\\x1b]2;TITLE\\x07\\x1b[2J\n",
+        "  standard error:\n    \\x1b]2;TITLE\\x07\\x1b[2J\n"}},
   };
   for (size_t i = 0; i < records.size(); ++i) {
     for (const std::string& part : expected[i].parts) EXPECT_NE(records[i].find(part), std::string::npos) << part << records[i];

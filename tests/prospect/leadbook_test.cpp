@@ -38,7 +38,7 @@ TEST(Leadbook, CallsRoutinesByNameAndRefusesCallsItCannotMake) {
       {{"HANDLES", "handles"}, {}, 0, "40\n40\n", ""},
       {{"HANDLES"}, {{"QVXDOSVER", "2.10"}}, 0, "0\n", ""},
       {{"DISK_SPACE", "2"}, {}, 0, "0\n", ""},  // B: is not mounted
-      {{}, {}, 2, "", "usage: leadbook ROUTINE [PARAMETER...] [ROUTINE [PARAMETER...]]..."},
+      {{}, {}, 2, "", "Usage: leadbook ROUTINE [PARAMETER...] [ROUTINE [PARAMETER...]]..."},
       {{"DIAL", "5551234"}, {}, 2, "", "leadbook: unknown routine \"DIAL\""},
       // Nothing runs when a later call is wrong.
       {{"HANDLES", "EXTRA"}, {}, 2, "", "leadbook: unknown routine \"EXTRA\""},
@@ -71,7 +71,7 @@ TEST(Leadbook, CallsRoutinesByNameAndRefusesCallsItCannotMake) {
 }
 
 TEST(Leadbook, HelpVersionAndOptionsWhereARoutineNameWouldStand) {
-  const std::string usage = "usage: leadbook ROUTINE [PARAMETER...] [ROUTINE [PARAMETER...]]...";
+  const std::string usage = "Usage: leadbook ROUTINE [PARAMETER...] [ROUTINE [PARAMETER...]]...";
   struct Case {
     std::vector<std::string> args;
     int exitCode;

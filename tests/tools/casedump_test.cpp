@@ -1,8 +1,11 @@
 // casedump end to end: its options, what it refuses to read and why, damage
 // in files of a valid size, and the case files the converters write, which
-// it must find sound.
+// it must find sound and show within 80 columns, in brief lines, from
+// standard input, and as JSON that tells what the text tells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,6 +26,8 @@ RunResult casedump(const std::vector<std::string>& args) {
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+constexpr const char* kUsage = "Usage: casedump [--json | --brief] FILE...";
 
 template <typename T>
 std::string bytesOf(const T& value) {
@@ -75,13 +80,16 @@ TEST(Casedump, HelpVersionAndUsageErrors) {
     std::string err;  // the first line
   };
   const Case cases[] = {
-      {{"--help"}, 0, "usage: casedump [--json] FILE...", ""},
-      {{"-h", dir.file("C_AUTO_C.ADV")}, 0, "usage: casedump [--json] FILE...", ""},
+      {{"--help"}, 0, kUsage, ""},
+      {{"-h", dir.file("C_AUTO_C.ADV")}, 0, kUsage, ""},
       {{"--version"}, 0, std::string("casedump (qvx) ") + kPackageVersion, ""},
       {{dir.file("C_AUTO_C.ADV"), "--bogus"}, 2, "", "casedump: unknown option \"--bogus\" (--help lists the options)"},
       {{"-j", dir.file("C_AUTO_C.ADV")}, 2, "", "casedump: unknown option \"-j\" (--help lists the options)"},
       {{}, 2, "", "casedump: no case file given"},
       {{"--json"}, 2, "", "casedump: no case file given"},
+      {{"--brief", "--json", dir.file("C_AUTO_C.ADV")}, 2, "",
+       "casedump: --json and --brief do not go together (the JSON holds every fact)"},
+      {{"-", dir.file("C_AUTO_C.ADV"), "-"}, 2, "", "casedump: - (standard input) given more than once"},
       // After "--" every argument is a file.
       {{"--", "--json"}, 1, "", "casedump: --json: No such file or directory"},
   };
@@ -92,7 +100,7 @@ TEST(Casedump, HelpVersionAndUsageErrors) {
     EXPECT_EQ(firstLine(r.out), c.out);
     EXPECT_EQ(firstLine(r.err), c.err);
     if (c.exitCode == 2) {
-      EXPECT_EQ(r.err, c.err + "\nusage: casedump [--json] FILE...\n");
+      EXPECT_EQ(r.err, c.err + "\n" + kUsage + "\n");
     }
   }
 }
@@ -109,7 +117,7 @@ TEST(Casedump, WhatIsNoCaseFileGetsItsOwnMessageAndIsNeverReadWhole) {
     std::string cause;
   };
   const Case cases[] = {
-      {dir.file("cases"), "is a directory, not a case file"},
+      {dir.file("cases"), "a directory with no case files (*.ADV, *.SPD) in it"},
       {dir.file("EMPTY.ADV"), "empty file (0 bytes), not a case file"},
       {dir.file("NONE.ADV"), "No such file or directory"},
       {dir.file("ODD.ADV"),
@@ -123,7 +131,8 @@ TEST(Casedump, WhatIsNoCaseFileGetsItsOwnMessageAndIsNeverReadWhole) {
       SCOPED_TRACE(c.path + (json ? " --json" : ""));
       RunResult r = json ? casedump({"--json", c.path}) : casedump({c.path});
       EXPECT_EQ(r.exitCode, 1);
-      EXPECT_EQ(r.out, "");
+      // A directory stands for its case files: an array, empty here.
+      EXPECT_EQ(r.out, json && c.path == dir.file("cases") ? "[]\n" : "");
       EXPECT_EQ(r.err, "casedump: " + c.path + ": " + c.cause + "\n");
     }
   }
@@ -131,7 +140,7 @@ TEST(Casedump, WhatIsNoCaseFileGetsItsOwnMessageAndIsNeverReadWhole) {
   dir.write("GOOD.ADV", advFile({}));
   RunResult r = casedump({dir.file("NONE.ADV"), dir.file("GOOD.ADV")});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(firstLine(r.out), dir.file("GOOD.ADV") + ": case file (.ADV), 0 rows");
+  EXPECT_EQ(firstLine(r.out), dir.file("GOOD.ADV") + ": case file (.ADV), no rows");
   r = casedump({"--json", dir.file("NONE.ADV"), dir.file("GOOD.ADV")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out.substr(0, 10 + dir.file("GOOD.ADV").size()), "[{\"file\":\"" + dir.file("GOOD.ADV")) << r.out;
@@ -187,29 +196,263 @@ TEST(Casedump, ReportsWhatNoCaseWriterPutsInAFileOfAValidSize) {
   }
 }
 
-// Every sample print file, converted by its converter: casedump reads each
-// case file, finds it sound and exits 0. (The survivorship samples have loans,
-// so the separator row is there and must not count as a damaged row.)
-TEST(Casedump, TheConvertersCaseFilesAreSound) {
-  TempDir dir;
-  const char* const families[] = {"vantor", "surv", "zeph"};
-  std::vector<std::string> caseFiles;
-  for (const char* family : families) {
-    const std::string in = std::string(family) + "-in", out = std::string(family) + "-out";
-    dir.mkdir(in);
-    dir.mkdir(out);
-    for (const auto& sample : std::filesystem::directory_iterator(sourcePath(std::string("examples/print/") + family)))
-      writeFile(dir.file(in + "/" + sample.path().filename().string()), readFile(sample.path().string()));
-    RunResult r = run(binPath(std::string(family) + "conv"), {dir.file(in), dir.file(out) + "/"});
-    ASSERT_EQ(r.exitCode, 0) << family << ": " << r.out;
-    for (const std::string& name : dir.list(out)) caseFiles.push_back(dir.file(out + "/" + name));
+// Every sample print file, converted by its converter once for the tests
+// below: the case files of each family in a folder of its own, beside the
+// earlier ones moved aside to their hexadecimal names.
+class ConvertedSamples : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    for (const char* family : {"vantor", "surv", "zeph"}) {
+      const std::string in = std::string(family) + "-in", out = std::string(family) + "-out";
+      dir_->mkdir(in);
+      dir_->mkdir(out);
+      for (const auto& sample :
+           std::filesystem::directory_iterator(sourcePath(std::string("examples/print/") + family)))
+        writeFile(dir_->file(in + "/" + sample.path().filename().string()), readFile(sample.path().string()));
+      RunResult r = run(binPath(std::string(family) + "conv"), {dir_->file(in), dir_->file(out) + "/"});
+      ASSERT_EQ(r.exitCode, 0) << family << ": " << r.out;
+      folders_.push_back(dir_->file(out));
+      for (const std::string& name : dir_->list(out)) caseFiles_.push_back(dir_->file(out + "/" + name));
+    }
   }
-  ASSERT_GE(caseFiles.size(), 13u);
-  RunResult r = casedump(caseFiles);
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+    folders_.clear();
+    caseFiles_.clear();
+  }
+
+  static TempDir* dir_;
+  static std::vector<std::string> folders_;
+  static std::vector<std::string> caseFiles_;
+};
+TempDir* ConvertedSamples::dir_ = nullptr;
+std::vector<std::string> ConvertedSamples::folders_;
+std::vector<std::string> ConvertedSamples::caseFiles_;
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+// The value of `key` in compact JSON as its raw token ("\"Male\"", "250000").
+std::string jsonToken(const std::string& json, const std::string& key) {
+  size_t at = json.find("\"" + key + "\":");
+  if (at == std::string::npos) return "(missing)";
+  at += key.size() + 3;
+  size_t end = at;
+  if (json[at] == '"') {
+    for (end = at + 1; json[end] != '"'; ++end)
+      if (json[end] == '\\') ++end;
+    ++end;
+  } else if (json[at] == '[') {
+    end = json.find(']', at) + 1;
+  } else {
+    end = json.find_first_of(",}", at);
+  }
+  return json.substr(at, end - at);
+}
+
+// A JSON string token as its text (the escapes the samples need), "null"
+// as it stands.
+std::string jsonText(const std::string& token) {
+  if (token.empty() || token[0] != '"') return token;
+  std::string text;
+  for (size_t i = 1; i + 1 < token.size(); ++i) {
+    if (token[i] == '\\') ++i;
+    text += token[i];
+  }
+  return text;
+}
+
+size_t jsonRows(const std::string& json) {
+  size_t n = 0;
+  for (size_t at = 0; (at = json.find("{\"year\":", at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+// "3 (a meaning)", or "3" when the meaning is null.
+std::string withMeaning(const std::string& json, const std::string& key) {
+  const std::string meaning = jsonToken(json, key + "Meaning");
+  return jsonToken(json, key) + (meaning == "null" ? "" : " (" + jsonText(meaning) + ")");
+}
+
+// The text after a field's label, its continuation lines joined on.
+std::string textField(const std::string& text, const std::string& label) {
+  std::string value;
+  bool in = false;
+  for (const std::string& line : linesOf(text)) {
+    if (!in && line.starts_with("  " + label + std::string(17 - label.size(), ' '))) {
+      value = line.substr(19);
+      in = true;
+    } else if (in && line.starts_with(std::string(19, ' '))) {
+      value += " " + line.substr(19);
+    } else if (in) {
+      break;
+    }
+  }
+  return value;
+}
+
+// The converters' case files of both forms are sound, and every line of
+// their text but the heading (which holds the path) fits 80 columns.
+TEST_F(ConvertedSamples, CaseFilesAreSoundAndTheirTextFitsEightyColumns) {
+  ASSERT_GE(caseFiles_.size(), 13u);
+  RunResult r = casedump(caseFiles_);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("loan array"), std::string::npos);
   EXPECT_NE(r.out.find("split-dollar case file (.SPD)"), std::string::npos);
+  size_t headings = 0;
+  for (const std::string& line : linesOf(r.out)) {
+    if (line.starts_with(dir_->path())) {
+      ++headings;
+      continue;
+    }
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_EQ(headings, caseFiles_.size());
+}
+
+// A folder of case files, most of them under hexadecimal names: one line
+// each, in the order of their names, with the facts the JSON gives.
+TEST_F(ConvertedSamples, BriefGivesOneLinePerCaseFileOfAFolder) {
+  for (const std::string& folder : folders_) {
+    SCOPED_TRACE(folder);
+    RunResult r = casedump({"--brief", folder});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> lines = linesOf(r.out);
+    std::vector<std::string> files;
+    for (const std::string& f : caseFiles_)
+      if (f.starts_with(folder + "/")) files.push_back(f);
+    ASSERT_EQ(lines.size(), files.size()) << r.out;
+    for (size_t i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(files[i]);
+      const std::string& line = lines[i];
+      EXPECT_TRUE(line.starts_with(files[i] + "  ")) << line;
+      const std::string json = casedump({"--json", files[i]}).out;
+      const auto unquoted = [](std::string t) { return t.substr(1, t.size() - 2); };
+      const bool spd = jsonToken(json, "form") == "\"SPD\"";
+      EXPECT_NE(line.find(spd ? "  .SPD  " : "  .ADV  "), std::string::npos);
+      const size_t rows = jsonRows(json);
+      EXPECT_NE(line.find(" " + std::to_string(rows) + " rows  1-" + std::to_string(rows) + " "), std::string::npos);
+      EXPECT_NE(line.find("  " + unquoted(jsonToken(json, "insuredName")) + " "), std::string::npos);
+      EXPECT_TRUE(line.ends_with("  " + unquoted(jsonToken(json, "planTitle"))));
+      std::string face = line;
+      face.erase(std::remove(face.begin(), face.end(), ','), face.end());
+      EXPECT_NE(face.find(" " + jsonToken(json, "faceAmount") + "  "), std::string::npos);
+    }
+  }
+}
+
+// The text and the JSON of every case file tell the same: each text field,
+// each code with its meaning, the flags by name, the rate, the rows.
+TEST_F(ConvertedSamples, JsonAndTextAgree) {
+  for (const std::string& file : caseFiles_) {
+    SCOPED_TRACE(file);
+    const std::string text = casedump({file}).out;
+    const std::string json = casedump({"--json", file}).out;
+    const auto withoutNote = [](std::string t) {
+      size_t note = t.find(" (fills its field: possibly cut)");
+      return note == std::string::npos ? t : t.substr(0, note);
+    };
+    EXPECT_EQ(textField(text, "Plan title"), jsonText(jsonToken(json, "planTitle")));
+    EXPECT_EQ(withoutNote(textField(text, "Insured")), jsonText(jsonToken(json, "insuredName")));
+    EXPECT_EQ(textField(text, "Insured").ends_with("possibly cut)"),
+              jsonToken(json, "possiblyCut").find("insuredName") != std::string::npos);
+    EXPECT_EQ(textField(text, "Issue age"), jsonToken(json, "issueAge"));
+    const std::string sexMeaning = jsonToken(json, "sexMeaning");
+    EXPECT_EQ(textField(text, "Sex"),
+              jsonText(jsonToken(json, "sexText")) + (sexMeaning == "null" ? "" : " (" + jsonText(sexMeaning) + ")"));
+    EXPECT_EQ(textField(text, "Risk class"), jsonText(jsonToken(json, "riskClass")));
+    EXPECT_EQ(textField(text, "Premium mode"), jsonText(jsonToken(json, "premiumMode")));
+    std::string face = textField(text, "Face amount");
+    face.erase(std::remove(face.begin(), face.end(), ','), face.end());
+    EXPECT_EQ(face, jsonToken(json, "faceAmount"));
+    const std::string percent = jsonToken(json, "interestRatePercent");
+    EXPECT_EQ(textField(text, "Interest rate"),
+              (percent == "null" ? std::string("not set") : percent + "%") + " (" + jsonToken(json, "interestRate") + ")");
+    EXPECT_EQ(textField(text, "MEC status"), withMeaning(json, "mecStatus"));
+    EXPECT_EQ(textField(text, "Age at year end"), withMeaning(json, "ageAtYearEnd"));
+    EXPECT_EQ(textField(text, "Source code"), "\"" + jsonText(jsonToken(json, "sourceCode")) + "\"");
+    EXPECT_EQ(textField(text, "LE age"), jsonToken(json, "leAge"));
+    std::string names = jsonToken(json, "summaryFlagNames");  // ["a","b"] against "0x05 (a, b)"
+    names = names == "[]" ? "none" : names.substr(2, names.size() - 4);
+    for (size_t at; (at = names.find("\",\"")) != std::string::npos;) names.replace(at, 3, ", ");
+    char flags[8];
+    std::snprintf(flags, sizeof flags, "0x%02x", std::stoi(jsonToken(json, "summaryFlags")));
+    EXPECT_EQ(textField(text, "Summary flags"), std::string(flags) + " (" + names + ")");
+    const size_t rows = jsonRows(json);
+    EXPECT_NE(firstLine(text).find(", " + std::to_string(rows) + " rows (years 1 to " + std::to_string(rows) + ")"),
+              std::string::npos)
+        << firstLine(text);
+  }
+}
+
+// "-" reads one case file from standard input, as much as a case file can
+// hold and no more: a writer that goes on does not keep it waiting.
+TEST_F(ConvertedSamples, StandardInputGivesOneCaseFile) {
+  const std::string& file = caseFiles_.front();
+  RunOptions options;
+  options.input = readFile(file);
+  options.timeoutSeconds = 10;
+  RunResult fromFile = casedump({file});
+  RunResult r = run(binPath("casedump"), {"-"}, options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "(standard input)" + fromFile.out.substr(file.size())) << r.out;
+  r = run(binPath("casedump"), {"--json", "-"}, options);
+  EXPECT_EQ(r.out, "{\"file\":\"-\"" + casedump({"--json", file}).out.substr(10 + file.size()));
+  r = run(binPath("casedump"), {"--brief", "--", "-"}, options);
+  EXPECT_TRUE(r.out.starts_with("(standard input)  .")) << r.out;
+
+  struct Case {
+    std::string input;
+    bool holdOpen;
+    std::string err;
+  } cases[] = {
+      {"", false, "casedump: (standard input): empty file (0 bytes), not a case file\n"},
+      {std::string(3183, '\0'), true, "casedump: (standard input): larger than any case file (more than 3182 bytes)\n"},
+      {std::string(161, 'x'), false,
+       "casedump: (standard input): size 161 bytes fits neither case file form (.ADV: 160 + 22 per row, plus 422 or "
+       "822; .SPD: 352 + 34 per row)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    options.input = c.input;
+    options.holdInputOpen = c.holdOpen;
+    r = run(binPath("casedump"), {"-"}, options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A path of any length heads its text whole, and a UTF-8 name is written in
+// the JSON as the characters it holds.
+TEST(Casedump, LongAndUtf8NamesAreShownWhole) {
+  TempDir dir;
+  std::string sub = "case-files-of-the-agency";
+  std::string path = sub;
+  for (int i = 0; i < 24; ++i) path += "/" + sub;
+  dir.mkdir(path);
+  const std::string file = dir.file(path + "/Müller, Jürgen €.ADV");
+  ASSERT_GT(file.size(), 600u);
+  writeFile(file, advFile({row(1, 1200)}));
+  RunResult r = casedump({file});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(firstLine(r.out), file + ": case file (.ADV), 1 row (year 1)");
+  r = casedump({"--json", file});
+  EXPECT_TRUE(r.out.starts_with("{\"file\":\"" + file + "\",")) << r.out.substr(0, 700);
+  const std::string latin1 = dir.file("M\xfcller.ADV");
+  writeFile(latin1, advFile({}));
+  r = casedump({"--json", latin1});
+  EXPECT_TRUE(r.out.starts_with("{\"file\":\"" + dir.file("M\\udcfcller.ADV") + "\",")) << r.out;
 }
 
 }  // namespace

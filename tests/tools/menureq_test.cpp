@@ -13,7 +13,7 @@ namespace qvx::test {
 namespace {
 
 TEST(Menureq, OnlyTheFirstArgumentIsAnOption) {
-  const std::string usage = "usage: menureq PROGRAM [ARGUMENT TEXT...]";
+  const std::string usage = "Usage: menureq PROGRAM [ARGUMENT TEXT...]";
   const std::string noMenu = "menureq: no menu is running (QVXINT60 is not set)";  // a request that got as far as the mailbox
   struct Case {
     std::vector<std::string> args;

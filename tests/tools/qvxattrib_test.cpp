@@ -124,7 +124,7 @@ TEST_F(Qvxattrib, WhatCannotBeDoneGetsOneLineAndStatus1) {
 
 TEST_F(Qvxattrib, HelpVersionAndUsageErrors) {
   const std::string f = dir.file("WPUL0001");
-  const std::string usage = "usage: qvxattrib [+A|-A] [+R|-R] [+H|-H] [+S|-S] FILE...";
+  const std::string usage = "Usage: qvxattrib [+A|-A] [+R|-R] [+H|-H] [+S|-S] FILE...";
   struct Case {
     std::vector<std::string> args;
     int exitCode;

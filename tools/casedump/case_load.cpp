@@ -2,55 +2,36 @@
 #include "tools/casedump/case_load.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qvx::casedump {
 namespace {
 
-const char* kindOf(std::filesystem::file_type type) {
-  switch (type) {
-    case std::filesystem::file_type::fifo: return "a FIFO";
-    case std::filesystem::file_type::character: return "a character device";
-    case std::filesystem::file_type::block: return "a block device";
-    case std::filesystem::file_type::socket: return "a socket";
-    default: return "not a regular file";
-  }
+const char* kindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
 }
 
-}  // namespace
-
-bool loadCaseFile(const std::string& path, std::string& bytes, std::string& error) {
-  bytes.clear();
-  // The type is looked at before the file is opened: opening a FIFO would
-  // wait for a writer.
-  std::error_code ec;
-  std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec) {
-    error = ec.message();
-    return false;
-  }
-  if (std::filesystem::is_directory(status)) {
-    error = "is a directory, not a case file";
-    return false;
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    error = std::string(kindOf(status.type())) + ", not a case file";
-    return false;
-  }
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) {
-    error = std::strerror(errno);
-    return false;
-  }
-  // One byte more than the largest case file tells a file that is too big.
-  bytes.resize(kLargestCaseFile + 1);
-  size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-  if (std::ferror(file.get())) {
-    error = std::strerror(errno);
-    return false;
+// One byte more than the largest case file tells a file that is too big.
+bool readBounded(int fd, std::string& bytes, std::string& error) {
+  bytes.assign(kLargestCaseFile + 1, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
   bytes.resize(got);
   if (got == 0) {
@@ -59,9 +40,43 @@ bool loadCaseFile(const std::string& path, std::string& bytes, std::string& erro
   }
   if (got > kLargestCaseFile) {
     error = "larger than any case file (more than " + std::to_string(kLargestCaseFile) + " bytes)";
+    bytes.clear();
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool loadCaseFile(const std::string& path, std::string& bytes, std::string& error) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = false;
+  if (::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    error = "is a directory, not a case file";
+  } else if (!S_ISREG(st.st_mode)) {
+    error = std::string(kindOf(st.st_mode)) + ", not a case file";
+  } else {
+    ok = readBounded(fd, bytes, error);
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool loadCaseFrom(int fd, std::string& bytes, std::string& error) {
+  bytes.clear();
+  if (::isatty(fd) == 1) {
+    error = "a terminal, not a case file (give the case file as FILE, or send it through a pipe)";
+    return false;
+  }
+  return readBounded(fd, bytes, error);
 }
 
 }  // namespace qvx::casedump

@@ -1,10 +1,12 @@
-// Case file printing; see case_print.h.
+// Case files as text for people; see case_print.h.
 #include "tools/casedump/case_print.h"
 
+#include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
-#include <cstring>
+#include <optional>
+
+#include "tools/casedump/case_facts.h"
 
 namespace qvx::casedump {
 namespace {
@@ -12,46 +14,14 @@ namespace {
 using core::CaseFileContents;
 using core::CaseHeader;
 
-// A text field up to its terminator or its width.
-std::string field(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
+constexpr size_t kLabelWidth = 17;                 // "Age at year end" and two blanks
+constexpr size_t kValueColumn = 2 + kLabelWidth;   // where every value starts
+constexpr const char* kPossiblyCut = "(fills its field: possibly cut)";
 
-std::string printable(const std::string& s) {
-  std::string out;
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 32 && c < 127) {
-      out += ch;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 32 && c < 127) {
-      out += static_cast<char>(c);
-    } else {
-      // Bytes of the PC character set are kept as their byte values.
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    }
-  }
-  return out + "\"";
-}
-
-std::string amount(int32_t v) {
+std::string amount(int32_t v, bool separators) {
   char digits[16];
   int n = std::snprintf(digits, sizeof digits, "%" PRId32, v);
+  if (!separators) return digits;
   std::string s;
   int start = digits[0] == '-' ? 1 : 0;
   for (int i = 0; i < n; ++i) {
@@ -61,76 +31,183 @@ std::string amount(int32_t v) {
   return s;
 }
 
-std::string flagNames(uint8_t flags) {
-  std::string s;
-  auto add = [&](const char* name) { s += (s.empty() ? "" : ", ") + std::string(name); };
-  if (flags & core::kPremiumChanges) add("premium changes");
-  if (flags & core::kHasWithdrawals) add("withdrawals");
-  if (flags & core::kDeathBenefitChanges) add("death benefit changes");
-  if (flags & ~(core::kPremiumChanges | core::kHasWithdrawals | core::kDeathBenefitChanges)) add("other bits");
-  return s.empty() ? "none" : s;
+std::string padLeft(const std::string& s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+std::string padRight(const std::string& s, size_t width) {
+  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
 
-std::string line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string line(const char* format, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  return buf;
+// Joins the pieces into lines of at most `width` columns: a line breaks at
+// its last blank piece (which is dropped), or, without one, before the piece
+// that would not fit. An escape such as "\x80" is one piece, never split.
+std::vector<std::string> wrap(const std::vector<std::string>& pieces, size_t width) {
+  const auto join = [](auto from, auto to) {
+    std::string text;
+    for (auto p = from; p != to; ++p) text += *p;
+    return text;
+  };
+  std::vector<std::string> lines;
+  std::vector<std::string> line;
+  size_t used = 0;
+  for (const std::string& piece : pieces) {
+    while (used + piece.size() > width && !line.empty()) {
+      auto blank = std::find(line.rbegin(), line.rend() - 1, " ");
+      if (blank != line.rend() - 1) {
+        lines.push_back(join(line.begin(), blank.base() - 1));
+        line.erase(line.begin(), blank.base());
+      } else {
+        lines.push_back(join(line.begin(), line.end()));
+        line.clear();
+      }
+      used = join(line.begin(), line.end()).size();
+    }
+    line.push_back(piece);
+    used += piece.size();
+  }
+  lines.push_back(join(line.begin(), line.end()));
+  return lines;
 }
 
-std::string headerText(const CaseHeader& h) {
+void addPieces(std::vector<std::string>& pieces, const std::string& text, bool caseBytes) {
+  for (char c : text) pieces.push_back(caseBytes ? shownBytes(std::string(1, c)) : std::string(1, c));
+}
+
+// "  Label            value", the value wrapped under itself.
+std::string fieldLine(const std::string& label, const std::vector<std::string>& pieces) {
   std::string s;
-  s += "  Plan title       " + printable(field(h.planTitle, sizeof h.planTitle)) + "\n";
-  s += "  Insured          " + printable(field(h.insuredName, sizeof h.insuredName)) + "\n";
-  s += line("  Issue age        %d\n", int{h.issueAge});
-  s += "  Sex              " + printable(field(h.sexText, sizeof h.sexText)) + "\n";
-  s += "  Risk class       " + printable(field(h.riskClass, sizeof h.riskClass)) + "\n";
-  s += "  Face amount      " + amount(h.faceAmount) + "\n";
-  int32_t rate = h.interestRate;
-  s += line("  Interest rate    %d.%03d%% (%d)\n", rate / 1000, (rate < 0 ? -rate : rate) % 1000, rate);
-  s += "  Premium mode     " + printable(field(h.premiumMode, sizeof h.premiumMode)) + "\n";
-  s += line("  Age at year end  %d\n", int{h.ageAtYearEnd});
-  s += line("  MEC status       %d\n", int{h.mecStatus});
-  s += "  Source code      \"" + printable(std::string(h.sourceCode, 2)) + "\"\n";
-  s += line("  LE age           %d\n", int{h.leAge});
-  s += line("  Summary flags    0x%02x (%s)\n", h.summaryFlags, flagNames(h.summaryFlags).c_str());
+  const std::vector<std::string> lines = wrap(pieces, kTextWidth - kValueColumn);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = (i == 0 ? "  " + padRight(label, kLabelWidth) : std::string(kValueColumn, ' ')) + lines[i];
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    s += line + "\n";
+  }
   return s;
 }
 
+std::string fieldLine(const std::string& label, const std::string& value) {
+  std::vector<std::string> pieces;
+  addPieces(pieces, value, false);
+  return fieldLine(label, pieces);
+}
+
+std::string withMeaning(const std::string& value, const char* meaning) {
+  return meaning != nullptr ? value + " (" + meaning + ")" : value;
+}
+
+std::string textField(const HeaderText& t, const char* meaning) {
+  std::vector<std::string> pieces;
+  addPieces(pieces, t.text, true);
+  std::string note = meaning != nullptr ? std::string(" (") + meaning + ")" : "";
+  if (t.possiblyCut) note += std::string(" ") + kPossiblyCut;
+  addPieces(pieces, note, false);
+  return fieldLine(t.label, pieces);
+}
+
+std::string headerText(const CaseHeader& h) {
+  const std::vector<HeaderText> texts = headerTexts(h);
+  const auto text = [&](const char* key) -> const HeaderText& {
+    return *std::find_if(texts.begin(), texts.end(), [&](const HeaderText& t) { return std::string(t.key) == key; });
+  };
+  std::string s;
+  s += textField(text("planTitle"), nullptr);
+  s += textField(text("insuredName"), nullptr);
+  s += fieldLine("Issue age", std::to_string(int{h.issueAge}));
+  s += textField(text("sexText"), sexMeaning(text("sexText").text));
+  s += textField(text("riskClass"), nullptr);
+  s += fieldLine("Face amount", amount(h.faceAmount, true));
+  const int32_t rate = h.interestRate;
+  const std::optional<std::string> percent = interestRatePercent(rate);
+  s += fieldLine("Interest rate", (percent ? *percent + "%" : std::string("not set")) + " (" + std::to_string(rate) + ")");
+  s += textField(text("premiumMode"), nullptr);
+  s += fieldLine("Age at year end", withMeaning(std::to_string(int{h.ageAtYearEnd}), ageAtYearEndMeaning(h.ageAtYearEnd)));
+  s += fieldLine("MEC status", withMeaning(std::to_string(int{h.mecStatus}), mecStatusMeaning(h.mecStatus)));
+  s += fieldLine("Source code", "\"" + sourceCodeShown(h) + "\"");
+  s += fieldLine("LE age", std::to_string(int{h.leAge}));
+  std::string names;
+  for (const std::string& n : summaryFlagNames(h.summaryFlags)) names += (names.empty() ? "" : ", ") + n;
+  char flags[8];
+  std::snprintf(flags, sizeof flags, "0x%02x", h.summaryFlags);
+  s += fieldLine("Summary flags", std::string(flags) + " (" + (names.empty() ? "none" : names) + ")");
+  return s;
+}
+
+struct Column {
+  const char* heading;
+  std::vector<int32_t> values;
+};
+
+std::string tableWith(const std::vector<int>& years, const std::vector<Column>& columns, bool separators) {
+  size_t yearWidth = 4;
+  for (int y : years) yearWidth = std::max(yearWidth, std::to_string(y).size());
+  std::vector<size_t> widths;
+  for (const Column& c : columns) {
+    size_t w = std::string(c.heading).size();
+    for (int32_t v : c.values) w = std::max(w, amount(v, separators).size());
+    widths.push_back(w);
+  }
+  std::string s = "  " + padLeft("Year", yearWidth);
+  for (size_t i = 0; i < columns.size(); ++i) s += "  " + padLeft(columns[i].heading, widths[i]);
+  s += "\n";
+  for (size_t row = 0; row < years.size(); ++row) {
+    s += "  " + padLeft(std::to_string(years[row]), yearWidth);
+    for (size_t i = 0; i < columns.size(); ++i) s += "  " + padLeft(amount(columns[i].values[row], separators), widths[i]);
+    s += "\n";
+  }
+  return s;
+}
+
+std::string table(const std::vector<int>& years, const std::vector<Column>& columns) {
+  std::string s = tableWith(years, columns, true);
+  size_t widest = 0;
+  for (size_t at = 0, end; at < s.size(); at = end + 1) {
+    end = s.find('\n', at);
+    widest = std::max(widest, end - at);
+  }
+  return widest <= kTextWidth ? s : tableWith(years, columns, false);
+}
+
 std::string arrayText(const char* title, const core::YearArray& a) {
-  std::string s = line("  %s (by policy year, non-zero entries):\n", title);
+  std::string s = std::string("  ") + title + " (by policy year, non-zero entries):\n";
   bool any = false;
   for (int i = 0; i < core::kYearRows; ++i) {
     if (a.entry[i] == 0) continue;
-    s += line("    year %3d  %14s\n", i + 1, amount(a.entry[i]).c_str());
+    char line[64];
+    std::snprintf(line, sizeof line, "    year %3d  %14s\n", i + 1, amount(a.entry[i], true).c_str());
+    s += line;
     any = true;
   }
   return any ? s : s + "    (all zero)\n";
 }
 
-std::string headerJson(const CaseHeader& h) {
-  std::string s = "{";
-  s += "\"planTitle\":" + jsonString(field(h.planTitle, sizeof h.planTitle));
-  s += line(",\"mecStatus\":%d", int{h.mecStatus});
-  s += ",\"sourceCode\":" + jsonString(field(h.sourceCode, 2));
-  s += line(",\"leAge\":%d,\"summaryFlags\":%d", int{h.leAge}, h.summaryFlags);
-  s += ",\"insuredName\":" + jsonString(field(h.insuredName, sizeof h.insuredName));
-  s += line(",\"issueAge\":%d", int{h.issueAge});
-  s += ",\"sexText\":" + jsonString(field(h.sexText, sizeof h.sexText));
-  s += ",\"riskClass\":" + jsonString(field(h.riskClass, sizeof h.riskClass));
-  s += line(",\"faceAmount\":%" PRId32 ",\"interestRate\":%" PRId32, int32_t{h.faceAmount}, int32_t{h.interestRate});
-  s += ",\"premiumMode\":" + jsonString(field(h.premiumMode, sizeof h.premiumMode));
-  s += line(",\"ageAtYearEnd\":%d}", int{h.ageAtYearEnd});
-  return s;
+// "30 rows (years 1 to 30)", "1 row (year 1)", "no rows".
+std::string rowsText(const CaseFileContents& c) {
+  const size_t n = rowCount(c);
+  const std::optional<YearSpan> span = yearSpan(c);
+  if (n == 0 || !span) return "no rows";
+  std::string s = std::to_string(n) + (n == 1 ? " row" : " rows");
+  if (span->first == span->last) return s + " (year " + std::to_string(span->first) + ")";
+  return s + " (years " + std::to_string(span->first) + " to " + std::to_string(span->last) + ")";
 }
 
-std::string arrayJson(const core::YearArray& a) {
-  std::string s = "[";
-  for (int i = 0; i < core::kYearRows; ++i) s += line("%s%" PRId32, i ? "," : "", int32_t{a.entry[i]});
-  return s + "]";
+size_t displayWidth(const std::string& s) {
+  size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// A text as shown, cut to `room` columns with "..." when it is longer; the
+// cut falls between shown bytes, never inside an escape.
+std::string cutShown(const std::string& text, size_t room) {
+  std::string shown = shownBytes(text);
+  if (shown.size() <= room) return shown;
+  shown.clear();
+  for (char c : text) {
+    const std::string one = shownBytes(std::string(1, c));
+    if (shown.size() + one.size() + 3 > room) break;
+    shown += one;
+  }
+  return shown + "...";
 }
 
 }  // namespace
@@ -138,63 +215,108 @@ std::string arrayJson(const core::YearArray& a) {
 std::string formatText(const std::string& name, const CaseFileContents& c) {
   std::string s;
   if (c.form == CaseFileContents::Form::adv) {
-    s += line("%s: case file (.ADV), %zu rows%s%s\n", name.c_str(), c.rows.size(), c.hasLoans ? ", loan array" : "",
-              c.hasCredits ? ", credit array" : "");
+    s += name + ": case file (.ADV), " + rowsText(c) + (c.hasLoans ? ", loan array" : "") +
+         (c.hasCredits ? ", credit array" : "") + "\n";
     s += headerText(c.header);
-    s += "  Year      Premium   Withdrawal   Cash value  Death benefit  Account value\n";
+    std::vector<int> years;
+    std::vector<Column> columns = {
+        {"Premium", {}}, {"Withdrawal", {}}, {"Cash value", {}}, {"Death benefit", {}}, {"Account value", {}}};
     for (const core::YearRow& r : c.rows) {
-      s += line("  %4d %12s %12s %12s %14s %14s\n", int{r.year}, amount(r.premium).c_str(),
-                amount(r.withdrawal).c_str(), amount(r.cashValue).c_str(), amount(r.deathBenefit).c_str(),
-                amount(r.accountValue).c_str());
+      years.push_back(r.year);
+      columns[0].values.push_back(r.premium);
+      columns[1].values.push_back(r.withdrawal);
+      columns[2].values.push_back(r.cashValue);
+      columns[3].values.push_back(r.deathBenefit);
+      columns[4].values.push_back(r.accountValue);
     }
+    if (!years.empty()) s += table(years, columns);
     if (c.hasLoans) s += arrayText("Loans", c.loanByYear);
     if (c.hasCredits) s += arrayText("Credits", c.creditByYear);
     return s;
   }
-  s += line("%s: split-dollar case file (.SPD), %s, %zu rows\n", name.c_str(),
-            c.planKind == core::kExecutiveBonusPlan ? "executive bonus" : (c.planKind == 0 ? "split dollar" : "other plan kind"),
-            c.splitRows.size());
-  s += line("  Plan kind        %d\n", c.planKind);
+  const char* kind = planKindMeaning(c.planKind);
+  s += name + ": split-dollar case file (.SPD), " + (kind != nullptr ? kind : "unknown plan kind") + ", " +
+       rowsText(c) + "\n";
+  s += fieldLine("Plan kind", withMeaning(std::to_string(int{c.planKind}), kind));
   s += headerText(c.header);
-  s += "  Year      Premium   Reimburse.      Payable       Equity      Benefit     Premium2  Receivable A  Receivable B\n";
+  if (c.splitRows.empty()) return s;
+  // The record's rows join the report's two yearly tables; shown as two, so
+  // that each fits the width.
+  std::vector<int> years;
+  std::vector<Column> first = {
+      {"Premium", {}}, {"Reimbursement", {}}, {"Payable", {}}, {"Equity", {}}, {"Benefit", {}}};
+  std::vector<Column> second = {{"Premium 2", {}}, {"Receivable A", {}}, {"Receivable B", {}}};
   for (const core::SplitDollarRow& r : c.splitRows) {
-    s += line("  %4d %12s %12s %12s %12s %12s %12s %13s %13s\n", int{r.year}, amount(r.premium).c_str(),
-              amount(r.reimbursement).c_str(), amount(r.payable).c_str(), amount(r.equity).c_str(),
-              amount(r.benefit).c_str(), amount(r.premium2).c_str(), amount(r.receivableA).c_str(),
-              amount(r.receivableB).c_str());
+    years.push_back(r.year);
+    first[0].values.push_back(r.premium);
+    first[1].values.push_back(r.reimbursement);
+    first[2].values.push_back(r.payable);
+    first[3].values.push_back(r.equity);
+    first[4].values.push_back(r.benefit);
+    second[0].values.push_back(r.premium2);
+    second[1].values.push_back(r.receivableA);
+    second[2].values.push_back(r.receivableB);
   }
+  s += "  First yearly table\n" + table(years, first);
+  s += "  Second yearly table\n" + table(years, second);
   return s;
 }
 
-std::string formatJson(const std::string& name, const CaseFileContents& c, const std::vector<std::string>& damage) {
-  std::string damageList = ",\"damage\":[";
-  for (size_t i = 0; i < damage.size(); ++i) damageList += (i ? "," : "") + jsonString(damage[i]);
-  damageList += "]}";
-  std::string s = "{\"file\":" + jsonString(name);
-  if (c.form == CaseFileContents::Form::adv) {
-    s += ",\"form\":\"ADV\",\"header\":" + headerJson(c.header) + ",\"rows\":[";
-    for (size_t i = 0; i < c.rows.size(); ++i) {
-      const core::YearRow& r = c.rows[i];
-      s += line("%s{\"year\":%d,\"premium\":%" PRId32 ",\"withdrawal\":%" PRId32 ",\"cashValue\":%" PRId32
-                ",\"deathBenefit\":%" PRId32 ",\"accountValue\":%" PRId32 "}",
-                i ? "," : "", int{r.year}, int32_t{r.premium}, int32_t{r.withdrawal}, int32_t{r.cashValue},
-                int32_t{r.deathBenefit}, int32_t{r.accountValue});
+BriefLine briefLine(const std::string& name, const CaseFileContents& c) {
+  BriefLine b;
+  b.name = name;
+  b.form = c.form == CaseFileContents::Form::adv ? ".ADV" : ".SPD";
+  const size_t n = rowCount(c);
+  b.rows = std::to_string(n);
+  const std::optional<YearSpan> span = yearSpan(c);
+  b.years = !span ? "-"
+                  : span->first == span->last ? std::to_string(span->first)
+                                              : std::to_string(span->first) + "-" + std::to_string(span->last);
+  b.face = amount(c.header.faceAmount, true);
+  for (const HeaderText& t : headerTexts(c.header)) {
+    if (std::string(t.key) == "insuredName") b.insured = t.text;
+    if (std::string(t.key) == "planTitle") b.plan = t.text;
+  }
+  return b;
+}
+
+std::string formatBrief(const std::vector<BriefLine>& lines, size_t width) {
+  size_t name = 0, rows = 0, years = 0, face = 0, insured = 0, plan = 0;
+  for (const BriefLine& b : lines) {
+    name = std::max(name, displayWidth(b.name));
+    rows = std::max(rows, b.rows.size());
+    years = std::max(years, b.years.size());
+    face = std::max(face, b.face.size());
+    insured = std::max(insured, shownBytes(b.insured).size());
+    plan = std::max(plan, shownBytes(b.plan).size());
+  }
+  // What comes before the insured, the same width on every line.
+  const size_t fixed = name + 2 + 4 + 2 + rows + 7 + years + 2 + face + 2;
+  size_t insuredRoom = insured, planRoom = plan;
+  const size_t room = width > fixed + 2 ? width - fixed - 2 : 0;  // for both, the blanks between them aside
+  if (width > 0 && insured + plan > room) {
+    // The plan gives way first, down to a few words, then the insured down
+    // to as many, then the plan to its "...". Narrower than that, lines stay
+    // whole.
+    constexpr size_t kFew = 12, kDots = 3;
+    if (insured + kFew <= room) {
+      planRoom = room - insured;
+    } else if (2 * kFew <= room) {
+      insuredRoom = room - kFew, planRoom = kFew;
+    } else if (kFew + kDots <= room) {
+      insuredRoom = room - kDots, planRoom = kDots;
     }
-    s += "],\"loanByYear\":" + (c.hasLoans ? arrayJson(c.loanByYear) : std::string("null"));
-    s += ",\"creditByYear\":" + (c.hasCredits ? arrayJson(c.creditByYear) : std::string("null"));
-    return s + damageList;
   }
-  s += line(",\"form\":\"SPD\",\"planKind\":%d,\"header\":", c.planKind) + headerJson(c.header) + ",\"rows\":[";
-  for (size_t i = 0; i < c.splitRows.size(); ++i) {
-    const core::SplitDollarRow& r = c.splitRows[i];
-    s += line("%s{\"year\":%d,\"premium\":%" PRId32 ",\"reimbursement\":%" PRId32 ",\"payable\":%" PRId32
-              ",\"equity\":%" PRId32 ",\"benefit\":%" PRId32 ",\"premium2\":%" PRId32 ",\"receivableA\":%" PRId32
-              ",\"receivableB\":%" PRId32 "}",
-              i ? "," : "", int{r.year}, int32_t{r.premium}, int32_t{r.reimbursement}, int32_t{r.payable},
-              int32_t{r.equity}, int32_t{r.benefit}, int32_t{r.premium2}, int32_t{r.receivableA},
-              int32_t{r.receivableB});
+  std::string s;
+  for (const BriefLine& b : lines) {
+    std::string line = b.name + std::string(name - displayWidth(b.name), ' ') + "  " + b.form + "  " +
+                       padLeft(b.rows, rows) + (b.rows == "1" ? " row   " : " rows  ") + padRight(b.years, years) +
+                       "  " + padLeft(b.face, face) + "  " + padRight(cutShown(b.insured, insuredRoom), insuredRoom) +
+                       "  " + cutShown(b.plan, planRoom);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    s += line + "\n";
   }
-  return s + "]" + damageList;
+  return s;
 }
 
 }  // namespace qvx::casedump

@@ -1,6 +1,11 @@
-// Printing a case file for people (aligned text) and for programs (JSON).
+// Printing a case file for people: the whole file as aligned text, or one
+// brief line. Everything but the file name fits 80 columns: long texts wrap
+// under their field, and a table whose amounts would run past column 80 with
+// thousands separators is printed without them. The file name is taken as
+// given: the caller has made it fit for where it goes (visible_text.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,9 +13,22 @@
 
 namespace qvx::casedump {
 
+constexpr size_t kTextWidth = 80;
+
 std::string formatText(const std::string& name, const core::CaseFileContents& c);
-// "damage" holds the texts of findDamage (an empty array for a sound file).
-std::string formatJson(const std::string& name, const core::CaseFileContents& c,
-                       const std::vector<std::string>& damage = {});
+
+// The facts of the brief line, in its order: the file name, the form, the
+// number of rows, the years they cover, the face amount, the insured and
+// the plan (the texts as the case file holds them, shown when printed).
+struct BriefLine {
+  std::string name, form, rows, years, face, insured, plan;
+};
+BriefLine briefLine(const std::string& name, const core::CaseFileContents& c);
+
+// The lines in aligned columns, the plan last. With `width` (a terminal's),
+// lines longer than that have their plan cut, and the insured as well when
+// the plan would keep too little, each with "..." to say so; 0 keeps every
+// line whole.
+std::string formatBrief(const std::vector<BriefLine>& lines, size_t width = 0);
 
 }  // namespace qvx::casedump

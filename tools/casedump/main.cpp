@@ -1,30 +1,51 @@
-// casedump [--json] FILE...: prints .ADV and .SPD case files as a person would
-// want to read them; --json prints the same as JSON (one object, or an array
-// of objects for several files). Exit status 0 when every file was read and
-// sound, 1 when some file could not be read or is damaged (each cause on
-// standard error, one line naming the path), 2 for a usage error.
+// casedump [--json | --brief] FILE...: prints .ADV and .SPD case files as a
+// person would want to read them; --brief one line per case file; --json
+// the same facts as JSON (one object for one FILE, else an array). "-"
+// reads one case file from standard input; a directory stands for the case
+// files in it. Exit status 0 when every file was read and sound, 1 when some
+// file could not be read or is damaged (each cause on standard error, one
+// line naming the path), 2 for a usage error.
+//
+// Names go to a terminal with their control characters quoted, as ls does;
+// to a pipe or a file as they are.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "platform/host/ascii.h"
 #include "platform/host/option_reader.h"
+#include "platform/host/visible_text.h"
 #include "qvx/version.h"
 #include "tools/casedump/case_damage.h"
+#include "tools/casedump/case_json.h"
 #include "tools/casedump/case_load.h"
 #include "tools/casedump/case_print.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: casedump [--json] FILE...\n";
+using qvx::host::nameFor;
+
+constexpr const char* kUsage = "Usage: casedump [--json | --brief] FILE...\n";
+constexpr const char* kStandardInput = "(standard input)";
 
 void usage(FILE* to) {
   std::fputs(kUsage, to);
-  std::fputs("Shows case files (.ADV, .SPD): header fields, summary flags, yearly rows and arrays.\n"
-             "  --json     the same as JSON: an object, or an array for several files\n"
-             "  --help     this text\n"
-             "  --version  the package version\n"
-             "Exit status 0, 1 when a file could not be read or is damaged, 2 for a usage error.\n",
+  std::fputs("Shows case files (.ADV, .SPD): the header's fields with the meaning of each\n"
+             "code, the summary flags, the yearly rows and arrays. FILE - reads one case file\n"
+             "from standard input; a directory stands for the case files in it (*.ADV, *.SPD).\n"
+             "  --brief     one line per case file: its name, form, rows, the years they\n"
+             "              cover, face amount, insured and plan\n"
+             "  --json      the same facts as JSON: an object, or an array for several files\n"
+             "  -h, --help  this text\n"
+             "  --version   the package version\n"
+             "Exit status 0, 1 when a file could not be read or is damaged, 2 for a usage\n"
+             "error.\n",
              to);
 }
 
@@ -33,11 +54,62 @@ int usageError(const std::string& message) {
   return 2;
 }
 
+void fault(const std::string& name, const std::string& cause) {
+  std::fprintf(stderr, "casedump: %s: %s\n", nameFor(stderr, name).c_str(), cause.c_str());
+}
+
+// One case file to show: a path, or standard input.
+struct Item {
+  std::string path;  // empty for standard input
+  bool standardInput = false;
+  std::string shown() const { return standardInput ? kStandardInput : path; }
+  std::string forJson() const { return standardInput ? "-" : path; }
+};
+
+bool isCaseFileName(const std::string& name) {
+  const std::string upper = qvx::host::asciiUpper(name);
+  return upper.size() > 4 && (upper.ends_with(".ADV") || upper.ends_with(".SPD"));
+}
+
+// The case files directly in `dir`, by name in byte order; false with the
+// cause reported when the directory cannot be read or holds none.
+bool caseFilesIn(const std::string& dir, std::vector<Item>& items) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (isCaseFileName(name)) names.push_back(name);
+  }
+  if (ec) {
+    fault(dir, ec.message());
+    return false;
+  }
+  if (names.empty()) {
+    fault(dir, "a directory with no case files (*.ADV, *.SPD) in it");
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  const std::string prefix = dir.ends_with('/') ? dir : dir + "/";
+  for (const std::string& name : names) items.push_back(Item{prefix + name, false});
+  return true;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+size_t terminalWidth() {
+  struct winsize ws {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return qvx::casedump::kTextWidth;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool json = false;
-  std::vector<std::string> files;
+  bool json = false, brief = false, standardInput = false;
+  std::vector<std::string> operands;
   qvx::host::OptionReader reader(argc, argv);
   qvx::host::Argument arg{};
   while (reader.next(arg)) {
@@ -49,38 +121,69 @@ int main(int argc, char** argv) {
         qvx::printVersion("casedump");
         return 0;
       case qvx::host::Argument::Kind::option:
-        if (std::strcmp(arg.text, "--json") != 0)
-          return usageError("unknown option \"" + std::string(arg.text) + "\" (--help lists the options)");
-        json = true;
+        if (std::strcmp(arg.text, "--json") == 0) {
+          json = true;
+        } else if (std::strcmp(arg.text, "--brief") == 0) {
+          brief = true;
+        } else {
+          return usageError("unknown option \"" + nameFor(stderr, arg.text) + "\" (--help lists the options)");
+        }
         break;
       case qvx::host::Argument::Kind::operand:
-        files.push_back(arg.text);
+        // "-" is standard input, after "--" too, as for other commands; a
+        // file of that name is "./-".
+        if (std::strcmp(arg.text, "-") == 0) {
+          if (standardInput) return usageError("- (standard input) given more than once");
+          standardInput = true;
+        }
+        operands.push_back(arg.text);
         break;
     }
   }
-  if (files.empty()) return usageError("no case file given");
+  if (operands.empty()) return usageError("no case file given");
+  if (json && brief) return usageError("--json and --brief do not go together (the JSON holds every fact)");
 
   int status = 0;
+  std::vector<Item> items;
+  for (const std::string& operand : operands) {
+    if (operand == "-") {
+      items.push_back(Item{"", true});
+    } else if (isDirectory(operand)) {
+      if (!caseFilesIn(operand, items)) status = 1;
+    } else {
+      items.push_back(Item{operand, false});
+    }
+  }
+  const bool oneObject = operands.size() == 1 && items.size() == 1 && !isDirectory(operands[0]);
+
   std::vector<std::string> objects;
-  for (const std::string& name : files) {
+  std::vector<qvx::casedump::BriefLine> briefLines;
+  for (const Item& item : items) {
     std::string bytes, error;
     qvx::core::CaseFileContents contents;
-    if (!qvx::casedump::loadCaseFile(name, bytes, error) || !qvx::core::readCaseFile(bytes, name, contents, error)) {
-      std::fprintf(stderr, "casedump: %s: %s\n", name.c_str(), error.c_str());
+    const bool loaded = item.standardInput ? qvx::casedump::loadCaseFrom(STDIN_FILENO, bytes, error)
+                                           : qvx::casedump::loadCaseFile(item.path, bytes, error);
+    if (!loaded || !qvx::core::readCaseFile(bytes, item.path, contents, error)) {
+      fault(item.shown(), error);
       status = 1;
       continue;
     }
     std::vector<std::string> damage = qvx::casedump::findDamage(bytes, contents);
     if (json) {
-      objects.push_back(qvx::casedump::formatJson(name, contents, damage));
+      objects.push_back(qvx::casedump::formatJson(item.forJson(), contents, damage));
+    } else if (brief) {
+      briefLines.push_back(qvx::casedump::briefLine(nameFor(stdout, item.shown()), contents));
     } else {
-      std::fputs(qvx::casedump::formatText(name, contents).c_str(), stdout);
+      std::fputs(qvx::casedump::formatText(nameFor(stdout, item.shown()), contents).c_str(), stdout);
       std::fflush(stdout);
     }
-    for (const std::string& fault : damage) std::fprintf(stderr, "casedump: %s: damaged: %s\n", name.c_str(), fault.c_str());
+    for (const std::string& d : damage) fault(item.shown(), "damaged: " + d);
     if (!damage.empty()) status = 1;
   }
-  if (json && files.size() == 1) {
+  if (brief) {
+    const size_t width = qvx::host::isTerminal(stdout) ? terminalWidth() : 0;
+    std::fputs(qvx::casedump::formatBrief(briefLines, width).c_str(), stdout);
+  } else if (json && oneObject) {
     if (!objects.empty()) std::printf("%s\n", objects[0].c_str());
   } else if (json) {
     std::printf("[");

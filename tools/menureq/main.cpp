@@ -12,10 +12,11 @@
 namespace {
 
 void usage(FILE* to) {
-  std::fputs("usage: menureq PROGRAM [ARGUMENT TEXT...]\n"
-             "Asks the menu that started this program to run the menu row whose program contains\n"
-             "PROGRAM next, with the argument text (the words joined by blanks) after the row's own.\n"
-             "The request (PROGRAM, a comma, the text) holds at most 64 characters.\n"
+  std::fputs("Usage: menureq PROGRAM [ARGUMENT TEXT...]\n"
+             "Asks the menu that started this program to run the menu row whose program\n"
+             "contains PROGRAM next, with the argument text (the words joined by blanks)\n"
+             "after the row's own. The request (PROGRAM, a comma, the text) holds at most 64\n"
+             "characters.\n"
              "  -h, --help     show this help\n"
              "      --version  show the version\n",
              to);

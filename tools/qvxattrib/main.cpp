@@ -10,7 +10,9 @@
 // Linux commands. A FILE may be a DOS path with wildcards in its last part
 // ("C:\ZEPH\OUT\*.TXT"), as a menu row passes it with no shell to expand it.
 // Exit status 0, 1 when some file could not be read or changed (one line on
-// standard error naming the path and the cause), 2 for a usage error.
+// standard error naming the path and the cause), 2 for a usage error. A
+// name goes to a terminal with its control characters quoted, as ls does;
+// to a pipe or a file as it is.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -24,22 +26,26 @@
 #include "platform/dos/dos_path.h"
 #include "platform/host/ascii.h"
 #include "platform/host/option_reader.h"
+#include "platform/host/visible_text.h"
 #include "qvx/version.h"
 
 namespace {
 
 namespace dos = qvx::dos;
 
-constexpr const char* kUsage = "usage: qvxattrib [+A|-A] [+R|-R] [+H|-H] [+S|-S] FILE...\n";
+using qvx::host::nameFor;
+
+constexpr const char* kUsage = "Usage: qvxattrib [+A|-A] [+R|-R] [+H|-H] [+S|-S] FILE...\n";
 
 void usage(FILE* to) {
   std::fputs(kUsage, to);
-  std::fputs("Shows or changes the DOS attributes of files as the package's programs see them.\n"
-             "  +  sets an attribute     A  archive (a converter takes only print files that have it)\n"
+  std::fputs("Shows or changes files' DOS attributes as the package's programs see them.\n"
+             "  +  sets an attribute     A  archive (a converter takes only print files\n"
+             "                              that have it)\n"
              "  -  clears an attribute   R  read-only   H  hidden   S  system\n"
-             "With no change each file is listed with the letters of its attributes. Letters match in\n"
-             "either case. FILE may be a DOS path with * and ? in its last part. Options: --help,\n"
-             "--version; -- ends them.\n"
+             "With no change each file is listed with the letters of its attributes. Letters\n"
+             "match in either case. FILE may be a DOS path with * and ? in its last part.\n"
+             "Options: --help, --version; -- ends them.\n"
              "Exit status 0, 1 when a file could not be read or changed, 2 for a usage error.\n",
              to);
 }
@@ -70,11 +76,11 @@ const Letter* letterOf(char c) {
 // "  A  SHR     PATH", the columns of the DOS ATTRIB listing.
 void list(const std::string& path, uint8_t attr) {
   std::printf("  %c  %c%c%c     %s\n", attr & dos::kAttrArchive ? 'A' : ' ', attr & dos::kAttrSystem ? 'S' : ' ',
-              attr & dos::kAttrHidden ? 'H' : ' ', attr & dos::kAttrReadOnly ? 'R' : ' ', path.c_str());
+              attr & dos::kAttrHidden ? 'H' : ' ', attr & dos::kAttrReadOnly ? 'R' : ' ', nameFor(stdout, path).c_str());
 }
 
 bool fail(const std::string& path, const char* cause) {
-  std::fprintf(stderr, "qvxattrib: %s: %s\n", path.c_str(), cause);
+  std::fprintf(stderr, "qvxattrib: %s: %s\n", nameFor(stderr, path).c_str(), cause);
   return false;
 }
 
@@ -158,11 +164,12 @@ int main(int argc, char** argv) {
         qvx::printVersion("qvxattrib");
         return 0;
       case qvx::host::Argument::Kind::option:
-        return usageError("unknown option \"" + arg + "\" (--help lists the options)");
+        return usageError("unknown option \"" + nameFor(stderr, arg) + "\" (--help lists the options)");
       case qvx::host::Argument::Kind::operand:
         break;
     }
-    if (!a.optionsEnded && arg[0] == '+') return usageError("unknown attribute \"" + arg + "\" (A, R, H or S)");
+    if (!a.optionsEnded && arg[0] == '+')
+      return usageError("unknown attribute \"" + nameFor(stderr, arg) + "\" (A, R, H or S)");
     files.push_back(arg);
   }
   if (files.empty()) {
