@@ -1,7 +1,7 @@
 // Code page 437 as Unicode; see cp437.h.
 #include "platform/bios/cp437.h"
 
-#include <cstring>
+#include "platform/host/visible_text.h"
 
 namespace qvx::bios {
 
@@ -71,41 +71,6 @@ int cp437FromCodePoint(uint32_t codePoint) {
 
 namespace {
 
-// The length of the UTF-8 sequence at `p` (at most `left` bytes there) and
-// its code point; 0 when it is not well formed.
-size_t decodeUtf8(const unsigned char* p, size_t left, uint32_t& cp) {
-  const unsigned char b = p[0];
-  if (b < 0x80) {
-    cp = b;
-    return 1;
-  }
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-    cp = b & 0x1Fu;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    cp = b & 0x0Fu;
-    if (b == 0xE0) low = 0xA0;   // no overlong form
-    if (b == 0xED) high = 0x9F;  // no surrogate
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    cp = b & 0x07u;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (left < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char c = p[i];
-    if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
-    cp = (cp << 6) | (c & 0x3Fu);
-  }
-  return length;
-}
-
 // The bare letters of U+00C0 to U+017F, for those code page 437 lacks.
 constexpr char kBareLatin[] =
     "AAAAAAACEEEEIIII"
@@ -144,11 +109,10 @@ int cellFor(uint32_t cp) {
 }  // namespace
 
 bool isUtf8Text(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   bool multiByte = false;
   for (size_t i = 0; i < bytes.size();) {
     uint32_t cp = 0;
-    size_t n = decodeUtf8(p + i, bytes.size() - i, cp);
+    size_t n = host::utf8Sequence(bytes, i, cp);
     if (n == 0) return false;
     multiByte = multiByte || n > 1;
     i += n;
@@ -158,10 +122,9 @@ bool isUtf8Text(std::string_view bytes) {
 
 std::string utf8ToCp437(std::string_view text) {
   std::string cells;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size();) {
     uint32_t cp = 0;
-    size_t n = decodeUtf8(p + i, text.size() - i, cp);
+    size_t n = host::utf8Sequence(text, i, cp);
     if (n == 0) {
       cells += '?';
       ++i;
