@@ -51,6 +51,10 @@ bool moveAside(ConverterRun& run, const std::string& path, const std::string& di
     std::string candidate = dir + hex;
     if (dos::renameFile(path.c_str(), candidate.c_str())) {
       run.nextAsideCount = count + 1;
+      if (run.verbose) {
+        std::fflush(run.out);
+        std::fprintf(run.err, "%s: moved aside %s -> %s\n", run.program, path.c_str(), candidate.c_str());
+      }
       return true;
     }
     int error = errno;
@@ -63,8 +67,21 @@ bool moveAside(ConverterRun& run, const std::string& path, const std::string& di
 
 bool rowInUse(const CaseRecord& r, int i) { return i < kYearRows && r.rows[i].year > 0; }
 
+// The withdrawal a row is written with: its own and the year's loan. A year
+// above 100 has no loan entry.
+int32_t writtenWithdrawal(const YearRow& row, const YearArray& loans) {
+  int year = row.year;
+  return year <= kYearRows ? wrapAdd(row.withdrawal, loans.entry[year - 1]) : int32_t{row.withdrawal};
+}
+
+// A row in use whose five amounts, as written, are all 0 is left out.
+bool rowLeftOut(const YearRow& row, int32_t withdrawal) {
+  return row.premium == 0 && withdrawal == 0 && row.cashValue == 0 && row.deathBenefit == 0 && row.accountValue == 0;
+}
+
 void reportFailure(ConverterRun& run, const char* what, const std::string& path, int error) {
   std::fprintf(run.out, "%s%s.\n%s\n", what, path.c_str(), std::strerror(error));
+  run.caseFileError = error;
 }
 
 bool writeAdv(ConverterRun& run, dos::DosWriter& w) {
@@ -77,11 +94,8 @@ bool writeAdv(ConverterRun& run, dos::DosWriter& w) {
   while (rowInUse(rec, n)) ++n;
   for (int i = 0; ok && i < n; ++i) {
     YearRow& row = rec.rows[i];
-    int year = row.year;
-    if (year <= kYearRows) row.withdrawal += loans.entry[year - 1];
-    if (row.premium == 0 && row.withdrawal == 0 && row.cashValue == 0 && row.deathBenefit == 0 &&
-        row.accountValue == 0)
-      continue;
+    row.withdrawal = writtenWithdrawal(row, loans);
+    if (rowLeftOut(row, row.withdrawal)) continue;
     ok = w.write(&row, sizeof row);
   }
   bool anyLoan = false, anyCredit = false;
@@ -106,6 +120,15 @@ bool writeSpd(ConverterRun& run, dos::DosWriter& w) {
 }
 
 }  // namespace
+
+bool writesYearlyRows(const CaseWorkspace& ws) {
+  if (ws.splitDollar != nullptr) return ws.splitDollar->rows[0].year > 0;
+  const CaseRecord& rec = *ws.record;
+  for (int i = 0; rowInUse(rec, i); ++i) {
+    if (!rowLeftOut(rec.rows[i], writtenWithdrawal(rec.rows[i], *ws.loanByYear))) return true;
+  }
+  return false;
+}
 
 std::string caseDirectory(const ConverterRun& run, const char* sourcePath, const char* foundName) {
   std::string base = run.args.size() >= 2 ? run.args[1] + foundName : std::string(sourcePath);

@@ -7,7 +7,8 @@
 // byte under a temporary name and puts it in place once it is on disk, never
 // replacing anything; on any failure it reports it and leaves no file behind.
 // An earlier case file that could not be moved aside is never replaced: the
-// new one is then reported as not created.
+// new one is then reported as not created. With run.verbose each earlier case
+// file moved aside is named on run.err, with its new name.
 //
 // One run at a time writes into a directory: claimCaseDirectory takes an
 // advisory lock on it for the rest of the run (waiting, with a message, while
@@ -40,5 +41,9 @@ std::string caseFileName(ConverterRun& run, const char* sourcePath, const char* 
 [[nodiscard]] bool writeCaseFile(ConverterRun& run, const std::string& path);
 
 uint8_t computeSummaryFlags(const CaseRecord& record);
+
+// Whether the case file that writeCaseFile would write holds a yearly row:
+// a row in use whose five amounts are all 0 is left out of an .ADV file.
+bool writesYearlyRows(const CaseWorkspace& ws);
 
 }  // namespace qvx::core

@@ -32,6 +32,10 @@ CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** 
         line.action = CommandLine::Action::version;
         return line;
       case host::Argument::Kind::option:
+        if (std::strcmp(arg.text, "-v") == 0 || std::strcmp(arg.text, "--verbose") == 0) {
+          line.verbose = true;
+          continue;
+        }
         line.action = CommandLine::Action::usageError;
         line.error = std::string("unknown option ") + arg.text + seeHelp(settings);
         return line;
@@ -58,28 +62,33 @@ void printUsage(const ConverterSettings& settings, FILE* out) {
     patterns += *p;
   }
   std::fprintf(out,
-               "Usage: %s [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"
+               "Usage: %s [-v] [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"
                "%s\n"
                "\n"
-               "Converts the print files %s in SOURCE (default: the current directory) whose\n"
-               "archive attribute is set. Each illustration becomes C_AUTO_C.ADV (C_AUTO_C.SPD for\n"
-               "a split-dollar or executive-bonus plan) in DESTINATION, or beside its print file;\n"
-               "an earlier case file is renamed to the current time in hexadecimal first. A\n"
-               "converted print file is deleted; one that cannot be converted keeps its contents\n"
-               "and loses its archive attribute.\n"
+               "Converts the print files %s in SOURCE (default: the current\n"
+               "directory) whose archive attribute is set. Each illustration becomes\n"
+               "C_AUTO_C.ADV (C_AUTO_C.SPD for a split-dollar or executive-bonus plan) in\n"
+               "DESTINATION, or beside its print file; an earlier case file is renamed to the\n"
+               "current time in hexadecimal first. A converted print file is deleted; one that\n"
+               "cannot be converted keeps its contents and loses its archive attribute.\n"
                "\n"
                "As on DOS, a DESTINATION without a final separator ends in the start of a file\n"
                "name: C:\\CASES and /home/agent/cases put the case files in C:\\ and /home/agent/.\n"
                "\n"
-               "  /VER        show the banner, then go on\n"
-               "  /DEBUG      echo every line read\n"
-               "  -h, --help  show this help and exit\n"
-               "  --version   show the version and exit\n"
-               "  --          end of the options: what follows is a path\n"
+               "  /VER           show the banner, then go on\n"
+               "  /DEBUG         echo every line read\n"
+               "  -v, --verbose  name each case file written and each earlier one moved aside\n"
+               "  -h, --help     show this help and exit\n"
+               "  --version      show the version and exit\n"
+               "  --             end of the options: what follows is a path\n"
+               "\n"
+               "A run that left anything undone, or passed over print files whose archive\n"
+               "attribute is clear, ends with a summary on standard error.\n"
                "\n"
                "Exit status: 0 all converted (or nothing to convert), 1 not enough memory,\n"
-               "2 a usage error or a source directory that cannot be searched, 3 an illustration\n"
-               "not converted, a case file not written or a print file not deleted.\n",
+               "2 a usage error or a source directory that cannot be searched, 3 something left\n"
+               "undone: an illustration not converted, a case file not written, a print file\n"
+               "not deleted or left for the next run.\n",
                settings.program, settings.notice[1], patterns.c_str());
 }
 
@@ -104,7 +113,8 @@ bool checkDirectories(const ConverterSettings& settings, const CommandLine& line
   }
   if (arguments.size() < 2) return true;
   const std::string& destination = arguments[1];
-  if (dos::endsAsDirectory(destination) || !dos::directoryExists(destination.c_str())) return true;
+  if (dos::endsAsDirectory(destination)) return true;
+  if (dos::isDosStylePath(destination) && !dos::directoryExists(destination.c_str())) return true;
   std::string parent(dos::directoryPart(destination));
   std::fprintf(err, "%s: note: the destination %s has no final \"%c\", so its last part starts the case file "
                "name and the case files go to %s\n",

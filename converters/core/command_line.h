@@ -3,8 +3,9 @@
 // arguments are the source and the destination directory. Further ones are
 // ignored, as on DOS (menu rows that pass them keep working), with a note.
 // Beside them the converters answer "--help" ("-h") and "--version" as Linux
-// commands do; any other argument that begins with "-" is a usage error, and
-// "--" ends the options (what follows is a path, "/VER" too).
+// commands do and take "-v" ("--verbose"); any other argument that begins
+// with "-" is a usage error, and "--" ends the options (what follows is a
+// path, "/VER" too).
 #pragma once
 
 #include <cstdio>
@@ -23,6 +24,7 @@ struct CommandLine {
   std::vector<DosOption> dosOptions;   // in the order given
   std::vector<std::string> arguments;  // the source and destination directories
   std::vector<std::string> ignored;    // any further arguments
+  bool verbose = false;                // "-v", "--verbose"
 };
 
 CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** argv);
@@ -33,8 +35,9 @@ void printVersion(const ConverterSettings& settings, FILE* out);
 // One line on `err` for what would otherwise pass in silence: arguments
 // beyond the two directories (a note: they are ignored), a source directory
 // that does not exist or is not a directory (false: nothing can be
-// converted), and a destination without a final separator that names a
-// directory (a note: the case files go to its parent, as on DOS).
+// converted), and a destination whose last part starts the case file name
+// (a note: the case files go to its parent, as on DOS) where that may not be
+// meant: a Linux-style one, or a DOS-style one that names a directory.
 bool checkDirectories(const ConverterSettings& settings, const CommandLine& line, FILE* err);
 
 }  // namespace qvx::core

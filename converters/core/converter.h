@@ -6,8 +6,13 @@
 // finds the print files by the converter's patterns; opens each new one (the
 // archive bit set); hands it to the parser; writes each converted
 // illustration as a case file (case_file.h); then deletes the print file or
-// clears its archive bit. When an illustration was not converted it ends with
-// a keypress prompt, so the agent sees the messages.
+// clears its archive bit. Each print file is held from its open to its end
+// (dos/held_file.h), so another run beside it passes it over, and it is
+// tested for changes again right before the delete or the archive change.
+// When an illustration was not converted it ends with a keypress prompt, so
+// the agent sees the messages, and holds no lock while it waits. On
+// standard error, for scripts: notes, a summary of what was left undone or
+// passed over, and with -v each case file written.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +34,6 @@ struct ConverterSettings {
   const char* patterns[4];   // input file patterns in search order, nullptr-ended
   bool binaryInput;          // "rb" instead of "rt"
   const char* program;       // the command's name, for its messages, usage and version
-  const char* version;
 };
 
 // What the driver keeps for one run, and what parsers and the case writer
@@ -38,12 +42,19 @@ struct ConverterRun {
   CaseWorkspace workspace;
   bool debugEcho = false;
   FILE* out = stdout;
+  // Notes for the people who script the converters, off the DOS messages:
+  // the program's name leads each line. With `verbose`, one line for each
+  // case file written and each earlier one moved aside.
+  FILE* err = stderr;
+  const char* program = "";
+  bool verbose = false;
   // The command-line arguments after the options were taken out: [0] is the
   // source directory, [1] the destination directory.
   std::vector<std::string> args;
   bool waitAtEnd = false;
   std::string caseFilePath;     // what caseFileName returned last
   int asideError = 0;           // why the earlier case file there could not be moved aside
+  int caseFileError = 0;        // why the last writeCaseFile that failed did
   uint64_t nextAsideCount = 0;  // where moving aside goes on counting
   std::optional<int64_t> dateOffset;  // the package's date offset, read at the first move aside
   // The run works in the directories it found: the source from the start,
@@ -76,11 +87,12 @@ class ReportParser {
 
 // Runs the converter with argv as given to main; returns the exit status: 0
 // all converted (or nothing to convert), 1 not enough memory, 2 a usage
-// error or a source directory that cannot be searched, 3 an illustration not
-// converted, a case file not written or a print file not deleted. The
-// driver's messages go to `out`; usage errors and notes on the command line
-// go to standard error.
+// error or a source directory that cannot be searched, 3 something left
+// undone (an illustration not converted, a case file not written, a print
+// file not deleted or left for the next run). The driver's messages go to
+// `out`; usage errors, notes and the summary of what was left undone go to
+// `err`.
 int runConverter(const ConverterSettings& settings, ReportParser& parser, int argc, char** argv,
-                 FILE* out = stdout);
+                 FILE* out = stdout, FILE* err = stderr);
 
 }  // namespace qvx::core

@@ -23,18 +23,55 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 constexpr const char* kStamp = "user.QVXSTAMP";
 constexpr uint8_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
-bool fatAttributes(const host::HostEntry& at, uint32_t& attr) {
-  int fd = openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attr) == 0;
-  close(fd);
-  return ok;
-}
+// The file whose attributes are read or changed: an entry reached by its
+// name, or (fd >= 0) a file open by descriptor, which stays the very file
+// whatever takes its name meanwhile. Extended attributes have no *at calls:
+// by name they go through the entry's path for calls.
+struct Target {
+  const host::HostEntry& at;
+  int fd = -1;
+
+  ssize_t getX(const char* key, char* value, size_t size) const {
+    return fd >= 0 ? fgetxattr(fd, key, value, size) : getxattr(path(), key, value, size);
+  }
+  int setX(const char* key, const void* value, size_t size) const {
+    return fd >= 0 ? fsetxattr(fd, key, value, size, 0) : setxattr(path(), key, value, size, 0);
+  }
+  void removeX(const char* key) const {
+    if (fd >= 0) {
+      fremovexattr(fd, key);
+    } else {
+      removexattr(path(), key);
+    }
+  }
+  const char* path() const {
+    if (path_.empty()) path_ = at.pathForCalls();
+    return path_.c_str();
+  }
+  bool status(struct stat& st) const {
+    return fd >= 0 ? fstat(fd, &st) == 0 : fstatat(at.dirFd(), at.name.c_str(), &st, 0) == 0;
+  }
+  bool changeMode(mode_t m) const {
+    return fd >= 0 ? fchmod(fd, m) == 0 : fchmodat(at.dirFd(), at.name.c_str(), m, 0) == 0;
+  }
+  // The FAT attribute byte, through the descriptor or one opened for it.
+  bool fatIoctl(unsigned long request, uint32_t& attr) const {
+    int own = fd >= 0 ? fd : openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (own < 0) return false;
+    bool ok = ioctl(own, request, &attr) == 0;
+    int error = errno;
+    if (own != fd) close(own);
+    errno = error;
+    return ok;
+  }
+
+  mutable std::string path_;
+};
 
 // The stored attribute: the leading hex text of user.DOSATTRIB.
-bool storedAttributes(const std::string& hostPath, uint8_t& attr) {
+bool storedAttributes(const Target& t, uint8_t& attr) {
   char value[256];
-  ssize_t n = getxattr(hostPath.c_str(), kDosAttrib, value, sizeof value - 1);
+  ssize_t n = t.getX(kDosAttrib, value, sizeof value - 1);
   if (n < 3) return false;
   value[n] = '\0';
   if (value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return false;
@@ -53,9 +90,9 @@ std::string stampText(const struct stat& st) {
 }
 
 // True when the file was cleared by us and has not been written since.
-bool stampMatches(const std::string& hostPath, const struct stat& st, bool& hasStamp) {
+bool stampMatches(const Target& t, const struct stat& st, bool& hasStamp) {
   char value[64];
-  ssize_t n = getxattr(hostPath.c_str(), kStamp, value, sizeof value - 1);
+  ssize_t n = t.getX(kStamp, value, sizeof value - 1);
   hasStamp = n > 0;
   if (!hasStamp) return false;
   value[n] = '\0';
@@ -64,48 +101,92 @@ bool stampMatches(const std::string& hostPath, const struct stat& st, bool& hasS
 
 // user.DOSATTRIB and, when the archive bit is cleared, the stamp of the
 // file as it is now.
-bool storeAttributes(const host::HostEntry& at, uint8_t attributes) {
-  std::string host = at.pathForCalls();
+bool storeAttributes(const Target& t, uint8_t attributes) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(attributes & (kStoredBits | kAttrReadOnly)));
-  if (setxattr(host.c_str(), kDosAttrib, text, std::strlen(text) + 1, 0) != 0) {
+  if (t.setX(kDosAttrib, text, std::strlen(text) + 1) != 0) {
     // No extended attributes here: the bit cannot be kept, and the file is
     // simply taken again next time.
     return errno == ENOTSUP;
   }
   if (attributes & kAttrArchive) {
-    removexattr(host.c_str(), kStamp);
+    t.removeX(kStamp);
     return true;
   }
   struct stat st;
-  if (fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0) return false;
+  if (!t.status(st)) return false;
   std::string stamp = stampText(st);
-  if (setxattr(host.c_str(), kStamp, stamp.c_str(), stamp.size(), 0) != 0) return errno == ENOTSUP;
+  if (t.setX(kStamp, stamp.c_str(), stamp.size()) != 0) return errno == ENOTSUP;
   return true;
+}
+
+uint8_t attributesOf(const Target& t, const struct stat& st) {
+  uint8_t attr = 0;
+  if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
+  if ((st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
+  std::string name = t.at.baseName();
+  if (name[0] == '.' && name != "." && name != "..") attr |= kAttrHidden;
+  if (S_ISDIR(st.st_mode)) return attr;
+
+  if (host::onFatFileSystem(t.at, st)) {
+    uint32_t fat = 0;
+    if (t.fatIoctl(FAT_IOCTL_GET_ATTRIBUTES, fat)) return static_cast<uint8_t>(attr | (fat & kStoredBits));
+    return static_cast<uint8_t>(attr | kAttrArchive);
+  }
+  uint8_t stored = 0;
+  if (!storedAttributes(t, stored)) return static_cast<uint8_t>(attr | kAttrArchive);
+  attr |= static_cast<uint8_t>(stored & kStoredBits);
+  bool hasStamp = false;
+  if (!(stored & kAttrArchive) && !stampMatches(t, st, hasStamp) && hasStamp) attr |= kAttrArchive;
+  return attr;
+}
+
+bool changeAttributes(const Target& t, const struct stat& st, uint8_t attributes) {
+  bool readOnly = (attributes & kAttrReadOnly) != 0;
+  bool wasReadOnly = (st.st_mode & S_IWUSR) == 0;
+  mode_t mode = st.st_mode & 07777;
+  if (readOnly != wasReadOnly) mode = readOnly ? (mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH}) : (mode | S_IWUSR);
+  auto setMode = [&](mode_t m) { return (st.st_mode & 07777) == m || t.changeMode(m); };
+  if (S_ISDIR(st.st_mode)) return setMode(mode);
+
+  if (host::onFatFileSystem(t.at, st)) {
+    if (!setMode(mode)) return false;
+    uint32_t fat = 0;
+    if (!t.fatIoctl(FAT_IOCTL_GET_ATTRIBUTES, fat)) return false;
+    fat = (fat & ~uint32_t{kStoredBits | kAttrReadOnly}) | (attributes & (kStoredBits | kAttrReadOnly));
+    return t.fatIoctl(FAT_IOCTL_SET_ATTRIBUTES, fat);
+  }
+
+  // The host lets only a user who may write the file change its user
+  // extended attributes (root aside), so they are written while it is
+  // writable: a file being made writable is made so first, one being made
+  // read-only only last, and one that stays read-only is made writable for
+  // the moment when the host refuses otherwise.
+  if (wasReadOnly && !readOnly && !setMode(mode)) return false;
+  bool ok = storeAttributes(t, attributes);
+  if (!ok && errno == EACCES && wasReadOnly && readOnly && t.changeMode(mode | S_IWUSR)) {
+    ok = storeAttributes(t, attributes);
+    int error = errno;
+    if (!t.changeMode(mode) && ok) return false;
+    errno = error;
+  }
+  if (!ok) return false;
+  return wasReadOnly || !readOnly || setMode(mode);
 }
 
 }  // namespace
 
-uint8_t hostAttributes(const host::HostEntry& at, const struct stat& st) {
-  uint8_t attr = 0;
-  if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
-  if ((st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
-  std::string name = at.baseName();
-  if (name[0] == '.' && name != "." && name != "..") attr |= kAttrHidden;
-  if (S_ISDIR(st.st_mode)) return attr;
+uint8_t hostAttributes(const host::HostEntry& at, const struct stat& st) { return attributesOf(Target{at, -1, {}}, st); }
 
-  if (host::onFatFileSystem(at, st)) {
-    uint32_t fat = 0;
-    if (fatAttributes(at, fat)) return static_cast<uint8_t>(attr | (fat & kStoredBits));
-    return static_cast<uint8_t>(attr | kAttrArchive);
-  }
-  std::string hostPath = at.pathForCalls();
-  uint8_t stored = 0;
-  if (!storedAttributes(hostPath, stored)) return static_cast<uint8_t>(attr | kAttrArchive);
-  attr |= static_cast<uint8_t>(stored & kStoredBits);
-  bool hasStamp = false;
-  if (!(stored & kAttrArchive) && !stampMatches(hostPath, st, hasStamp) && hasStamp) attr |= kAttrArchive;
-  return attr;
+uint8_t openFileAttributes(const host::HostEntry& at, int fd, const struct stat& st) {
+  return attributesOf(Target{at, fd, {}}, st);
+}
+
+bool setOpenFileAttributes(const host::HostEntry& at, int fd, uint8_t attributes) {
+  if (host::faultNow(host::FaultOp::setAttributes)) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  return changeAttributes(Target{at, fd, {}}, st, attributes);
 }
 
 bool getAttributes(const char* dosPath, uint8_t& attributes) {
@@ -127,44 +208,7 @@ bool setAttributes(const char* dosPath, uint8_t attributes) {
   if (fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0 &&
       !(retryCaseBlind(at) && fstatat(at.dirFd(), at.name.c_str(), &st, 0) == 0))
     return false;
-  auto changeMode = [&](mode_t m) { return fchmodat(at.dirFd(), at.name.c_str(), m, 0) == 0; };
-
-  bool readOnly = (attributes & kAttrReadOnly) != 0;
-  bool wasReadOnly = (st.st_mode & S_IWUSR) == 0;
-  mode_t mode = st.st_mode & 07777;
-  if (readOnly != wasReadOnly) mode = readOnly ? (mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH}) : (mode | S_IWUSR);
-  auto setMode = [&](mode_t m) { return (st.st_mode & 07777) == m || changeMode(m); };
-  if (S_ISDIR(st.st_mode)) return setMode(mode);
-
-  if (host::onFatFileSystem(at, st)) {
-    if (!setMode(mode)) return false;
-    int fd = openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    uint32_t fat = 0;
-    bool ok = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0;
-    fat = (fat & ~uint32_t{kStoredBits | kAttrReadOnly}) | (attributes & (kStoredBits | kAttrReadOnly));
-    ok = ok && ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &fat) == 0;
-    int error = errno;
-    close(fd);
-    errno = error;
-    return ok;
-  }
-
-  // The host lets only a user who may write the file change its user
-  // extended attributes (root aside), so they are written while it is
-  // writable: a file being made writable is made so first, one being made
-  // read-only only last, and one that stays read-only is made writable for
-  // the moment when the host refuses otherwise.
-  if (wasReadOnly && !readOnly && !setMode(mode)) return false;
-  bool ok = storeAttributes(at, attributes);
-  if (!ok && errno == EACCES && wasReadOnly && readOnly && changeMode(mode | S_IWUSR)) {
-    ok = storeAttributes(at, attributes);
-    int error = errno;
-    if (!changeMode(mode) && ok) return false;
-    errno = error;
-  }
-  if (!ok) return false;
-  return wasReadOnly || !readOnly || setMode(mode);
+  return changeAttributes(Target{at, -1, {}}, st, attributes);
 }
 
 }  // namespace qvx::dos

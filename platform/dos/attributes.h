@@ -40,4 +40,11 @@ bool setAttributes(const char* dosPath, uint8_t attributes);
 // known.
 uint8_t hostAttributes(const host::HostEntry& at, const struct stat& st);
 
+// The same for a file open by descriptor `fd`, read and changed through the
+// descriptor, so they belong to the very file that was opened whatever
+// takes its name meanwhile; `at` is its entry (its name gives the hidden
+// bit) and `st` its status.
+uint8_t openFileAttributes(const host::HostEntry& at, int fd, const struct stat& st);
+bool setOpenFileAttributes(const host::HostEntry& at, int fd, uint8_t attributes);
+
 }  // namespace qvx::dos

@@ -21,19 +21,30 @@ bool DosFile::open(const char* dosPath, bool textMode) {
   host::HostEntry at;
   if (!locate(dosPath, at, Lookup::asGiven)) return false;
   if (host::faultNow(host::FaultOp::open)) return false;
-  int fd = ::openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && retryCaseBlind(at)) fd = ::openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = ::openat(at.dirFd(), at.name.c_str(), kFlags);
+  if (fd < 0 && retryCaseBlind(at)) fd = ::openat(at.dirFd(), at.name.c_str(), kFlags);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    int error = known ? EACCES : errno;
     ::close(fd);
-    errno = EACCES;  // DOS answers "access denied" for a directory
+    errno = error;
     return false;
   }
+  readFrom(fd, textMode, static_cast<uint64_t>(st.st_size));
+  ownsFd_ = true;
+  return true;
+}
+
+void DosFile::readFrom(int fd, bool textMode, uint64_t limit) {
+  close();
   fd_ = fd;
+  ownsFd_ = false;
+  left_ = limit;
   text_ = textMode;
   buffer_ = storage_;
-  return true;
 }
 
 void DosFile::openMemory(const void* data, size_t size, bool textMode) {
@@ -45,8 +56,10 @@ void DosFile::openMemory(const void* data, size_t size, bool textMode) {
 }
 
 void DosFile::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
   fd_ = -1;
+  ownsFd_ = false;
+  left_ = 0;
   memory_ = nullptr;
   buffer_ = nullptr;
   pos_ = len_ = 0;
@@ -55,13 +68,15 @@ void DosFile::close() {
 }
 
 bool DosFile::fill() {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || left_ == 0) return false;
+  size_t want = left_ < sizeof storage_ ? static_cast<size_t>(left_) : sizeof storage_;
   for (;;) {
-    ssize_t n = ::read(fd_, storage_, sizeof storage_);
+    ssize_t n = ::read(fd_, storage_, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;  // a read error reads as the end, as getc does
     pos_ = 0;
     len_ = static_cast<size_t>(n);
+    left_ -= len_;
     return true;
   }
 }

@@ -1,6 +1,13 @@
 // Reading a file through a DOS path, in text or binary mode. A failure to
 // open returns false with errno set, so strerror gives the standard message
 // ("No such file or directory", "Permission denied").
+//
+// Only a regular file is read: the open neither waits (a FIFO put in a
+// file's place would block it for ever) nor takes a terminal, and a FIFO,
+// a device (a link to /dev/zero would read zeros for ever) or a directory
+// is refused with EACCES, as DOS answers "access denied". A read ends at
+// the size the file had when it was opened, so a file that someone keeps
+// writing cannot keep a reader going.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +26,9 @@ class DosFile {
   ~DosFile();
 
   [[nodiscard]] bool open(const char* dosPath, bool textMode);
+  // Reads through `fd`, a regular file open for reading that the caller
+  // keeps (close() leaves it open), up to `limit` bytes from where it is.
+  void readFrom(int fd, bool textMode, uint64_t limit);
   // Reads `size` bytes at `data`, which must outlive the reads.
   void openMemory(const void* data, size_t size, bool textMode);
   void close();
@@ -54,6 +64,8 @@ class DosFile {
   bool fill();
 
   int fd_ = -1;
+  bool ownsFd_ = false;
+  uint64_t left_ = 0;  // bytes the file may still give
   const unsigned char* memory_ = nullptr;
   const unsigned char* buffer_ = nullptr;
   size_t pos_ = 0;

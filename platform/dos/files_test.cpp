@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos/drives.h"
@@ -54,6 +56,26 @@ TEST_F(FilesTest, OpenFailuresKeepTheErrorNumber) {
   dir.mkdir("D");
   EXPECT_FALSE(f.open(dir.file("D").c_str(), true));
   EXPECT_EQ(errno, EACCES);
+}
+
+// Whatever stands where a file was expected (a FIFO nobody writes, a link
+// to a device that never ends), the open returns at once and refuses it; a file that grows while it is read is read to the size it had
+// when opened.
+TEST_F(FilesTest, OnlyARegularFileIsReadAndOnlyAsFarAsItWasLong) {
+  ASSERT_EQ(::mkfifo(dir.file("FIFO").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("ZERO").c_str()), 0);
+  DosFile f;
+  for (const char* name : {"FIFO", "ZERO"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(f.open(dir.file(name).c_str(), true));
+    EXPECT_EQ(errno, EACCES);
+  }
+  dir.write("GROWS", "first\n");
+  ASSERT_TRUE(f.open(dir.file("GROWS").c_str(), true));
+  int writer = ::open(dir.file("GROWS").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::write(writer, "more\n", 5), 5);
+  ::close(writer);
+  EXPECT_EQ(readAll(f), "first\n");
 }
 
 TEST_F(FilesTest, WriterReleasesToDiskAndReportsFaults) {

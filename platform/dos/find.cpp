@@ -130,19 +130,17 @@ bool DirectorySearch::readBatch() {
 // The entry as it is now, when the search takes it.
 bool DirectorySearch::entryFound(const std::string& name, FindData& found) {
   struct stat st;
-  if (fstatat(dir_->fd(), name.c_str(), &st, 0) != 0) return false;  // gone, or a dangling link
+  if (fstatat(dir_->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;  // gone
+  bool link = S_ISLNK(st.st_mode);
+  if (link && fstatat(dir_->fd(), name.c_str(), &st, 0) != 0) return false;  // a link to nothing
   if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return false;
   uint8_t attr = hostAttributes(host::HostEntry(dir_, name), st);
   uint8_t hiding = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
   if ((hiding & ~searchAttributes_) != 0) return false;
   found.name = name;
+  found.link = link;
   found.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
   found.attributes = attr;
-  found.hostSize = static_cast<uint64_t>(st.st_size);
-  found.modifiedSeconds = st.st_mtim.tv_sec;
-  found.modifiedNanoseconds = st.st_mtim.tv_nsec;
-  found.device = st.st_dev;
-  found.inode = st.st_ino;
   return true;
 }
 
@@ -155,22 +153,6 @@ bool DirectorySearch::findNext(FindData& found) {
   batch_.clear();
   errno = ENOENT;
   return false;
-}
-
-bool unchangedSinceFound(const char* dosPath, const FindData& found) {
-  host::HostEntry at;
-  if (!locate(dosPath, at)) return false;
-  // The entry's own status serves unless it is a link.
-  const struct stat* own = at.status();
-  struct stat st;
-  if (own == nullptr) return false;
-  if (S_ISLNK(own->st_mode)) {
-    if (fstatat(at.dirFd(), at.name.c_str(), &st, 0) != 0) return false;
-    own = &st;
-  }
-  return static_cast<uint64_t>(own->st_size) == found.hostSize && own->st_mtim.tv_sec == found.modifiedSeconds &&
-         own->st_mtim.tv_nsec == found.modifiedNanoseconds && own->st_dev == found.device &&
-         own->st_ino == found.inode;
 }
 
 bool fileFound(const char* dosPath) {

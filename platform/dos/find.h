@@ -10,7 +10,9 @@
 //
 // An entry is returned when its hidden, system and directory bits are all
 // asked for in the search attributes (read-only and archive never hide an
-// entry), so a search for normal files returns plain files only.
+// entry), so a search for normal files returns plain files only. A symbolic
+// link is returned as what it names, marked as a link, so that a program
+// that must not follow one can pass it over.
 //
 // Entries come in the order of their names, each at most once: host
 // directories have no stable order, and a search that goes by name is not
@@ -36,14 +38,10 @@ namespace qvx::dos {
 
 struct FindData {
   std::string name;  // as stored on the host
+  // A symbolic link: what the other fields tell is where it points.
+  bool link = false;
   uint32_t size = 0;  // capped at 0xFFFFFFFF
   uint8_t attributes = 0;
-  // The host's view of the file when the search listed it, so a program can
-  // tell whether it changed since (see unchangedSinceFound).
-  uint64_t hostSize = 0;
-  int64_t modifiedSeconds = 0;
-  long modifiedNanoseconds = 0;
-  uint64_t device = 0, inode = 0;
 };
 
 class DirectorySearch {
@@ -69,10 +67,6 @@ class DirectorySearch {
 };
 
 bool matchesWildcard(const char* pattern, const char* name);
-
-// True when `dosPath` is still the file the search found, with the same size
-// and modification time: nothing has written it since.
-bool unchangedSinceFound(const char* dosPath, const FindData& found);
 
 // True when a search for normal files finds `dosPath` (the test that a file is
 // present, as the programs make it).

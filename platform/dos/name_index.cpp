@@ -40,6 +40,12 @@ struct DirKeyHash {
 struct DirIndex {
   struct timespec mtime {};
   FoldedNames names;
+  // The open directory it was read through, if any. While that is open its
+  // inode cannot go to another directory, so only then is the index sure to
+  // be of the directory that a key of device and inode names: a directory
+  // made where another was removed may get the same inode (and, within one
+  // tick of the clock, the same time).
+  std::weak_ptr<const host::OpenDirectory> via;
 };
 
 std::unordered_map<DirKey, DirIndex, DirKeyHash>& indexes() {
@@ -65,11 +71,15 @@ DirIndex* indexFor(const host::HostEntry& dir, DirKey* keyFound = nullptr) {
   if (keyFound != nullptr) *keyFound = key;
   auto& all = indexes();
   auto it = all.find(key);
-  if (it != all.end() && sameTime(st.st_mtim, it->second.mtime)) return &it->second;
+  // An open directory takes an index read otherwise only after reading it
+  // once itself.
+  if (it != all.end() && sameTime(st.st_mtim, it->second.mtime) && (!dir.in || it->second.via.lock() == dir.in))
+    return &it->second;
   if (all.size() >= 64) all.clear();
   DirIndex& ix = all[key];
   ix.names.clear();
   ix.mtime = st.st_mtim;
+  ix.via = dir.in;
   if (!host::forEachName(dir, [&](const char* name) { ix.names.add(name); })) {
     all.erase(key);
     return nullptr;
@@ -78,17 +88,26 @@ DirIndex* indexFor(const host::HostEntry& dir, DirKey* keyFound = nullptr) {
 }
 
 // After a change of our own: the index (if there is one) takes the
-// directory's new time, so the change does not cost a fresh read.
+// directory's new time, so the change does not cost a fresh read; that is
+// sure only of an index read through the same open directory, and any other
+// is dropped, to be read again when next needed.
 DirIndex* indexAfterChange(const host::HostEntry& dir) {
   auto& all = indexes();
   // An open directory tells which it is without asking the host.
-  if (dir.in && all.find(DirKey{dir.in->device(), dir.in->inode()}) == all.end()) return nullptr;
+  if (dir.in) {
+    auto it = all.find(DirKey{dir.in->device(), dir.in->inode()});
+    if (it == all.end()) return nullptr;
+    struct stat st;
+    if (it->second.via.lock() != dir.in || !statDirectory(dir, st)) {
+      all.erase(it);
+      return nullptr;
+    }
+    it->second.mtime = st.st_mtim;
+    return &it->second;
+  }
   struct stat st;
-  if (!statDirectory(dir, st)) return nullptr;
-  auto it = all.find(DirKey{st.st_dev, st.st_ino});
-  if (it == all.end()) return nullptr;
-  it->second.mtime = st.st_mtim;
-  return &it->second;
+  if (statDirectory(dir, st)) all.erase(DirKey{st.st_dev, st.st_ino});
+  return nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/test_support.h"
 
 namespace qvx::dos {
 namespace {
@@ -50,6 +54,29 @@ TEST(FoldedNames, NeverMissesANameThatIsThere) {
   EXPECT_EQ(names.size(), static_cast<size_t>(held));
   EXPECT_FALSE(names.mayHold(".C_AUTO_C.ADV~qvx42"));
   EXPECT_LE(falseClaims, 3) << "of " << kCases << " names that are not there";
+}
+
+// A directory removed and another made at once may get the same inode:
+// what was known of the first must not stand for the second, not even once
+// a change of this process's own there has told the index the new time.
+TEST(DirectoryIndex, ADirectoryMadeWhereAnotherWasRemovedIsReadAfresh) {
+  test::TempDir root;
+  std::string dir = root.file("d");
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    std::string stored;
+    EXPECT_FALSE(caseBlindMatch(host::HostEntry(nullptr, dir), "name", stored));
+    ASSERT_EQ(::rmdir(dir.c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    test::writeFile(dir + "/NAME", "");  // by another program
+    test::writeFile(dir + "/OURS", "");
+    noteCreated(host::HostEntry(nullptr, dir + "/OURS"));
+    EXPECT_TRUE(caseBlindMatch(host::HostEntry(nullptr, dir), "name", stored));
+    EXPECT_EQ(stored, "NAME");
+    for (const char* name : {"/NAME", "/OURS"}) ::unlink((dir + name).c_str());
+    ASSERT_EQ(::rmdir(dir.c_str()), 0);
+  }
 }
 
 }  // namespace

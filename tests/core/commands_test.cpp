@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 #include <termios.h>
 
 #include "platform/dos/dos_path.h"
@@ -24,12 +25,14 @@ struct Program {
   const char* family;
   const char* sample;     // a print file that converts
   const char* printName;  // what it is called in the source
+  const char* otherName;  // another name the converter takes
 };
 
 const Program kPrograms[] = {
-    {"vantorconv", "Converter for Corvane Vantor Illustrations, v1.3", "vantor", "WPUL0001", "WPUL0001"},
-    {"survconv", "Converter for Corvane Survivorship Whole Life, v1.0", "surv", "WL0002.TXT", "WL0002.TXT"},
-    {"zephconv", "Converter for Corvane ZEPH Illustrations, v5.02", "zeph", "ZEPHUL02.TXT", "ZEPHUL02.TXT"},
+    {"vantorconv", "Converter for Corvane Vantor Illustrations, v1.3", "vantor", "WPUL0001", "WPUL0001", "WPSP0009"},
+    {"survconv", "Converter for Corvane Survivorship Whole Life, v1.0", "surv", "WL0002.TXT", "WL0002.TXT",
+     "WL0009.TXT"},
+    {"zephconv", "Converter for Corvane ZEPH Illustrations, v5.02", "zeph", "ZEPHUL02.TXT", "ZEPHUL02.TXT", "OTHER.TXT"},
 };
 
 constexpr const char* kPrompt = "\n\nPress any key to continue . . .\a";
@@ -71,9 +74,13 @@ TEST_F(CommandsTest, HelpAndVersionConvertNothing) {
              {"--help"}, {"-h"}, {".", "--help"}, {"in", "cases/", "-h"}, {"/VER", "--help"}}) {
       RunResult r = command(p, args);
       EXPECT_EQ(r.exitCode, 0);
-      EXPECT_TRUE(r.out.starts_with(std::string("Usage: ") + p.name + " [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"))
+      EXPECT_TRUE(r.out.starts_with(std::string("Usage: ") + p.name + " [-v] [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"))
           << r.out;
       EXPECT_NE(r.out.find("--version"), std::string::npos);
+      for (size_t at = 0, end; at < r.out.size(); at = end + 1) {
+        end = r.out.find('\n', at);
+        EXPECT_LE(end - at, 80u) << r.out.substr(at, end - at);
+      }
       EXPECT_EQ(r.err, "");
     }
     RunResult v = command(p, {"in", "--version"});
@@ -153,29 +160,46 @@ TEST_F(CommandsTest, ASourceThatCannotBeSearchedIsNamedWithTheCause) {
 }
 
 // As on DOS, a destination without a final separator ends in the start of a
-// file name; when it names a directory, a note says where the cases go.
+// file name. A note says where the cases go whenever a Linux-style one is
+// taken so (it names a directory or not); a DOS-style one only when it names
+// a directory, as DOS menu rows mean the rest.
 TEST_F(CommandsTest, ADestinationWithoutAFinalSeparatorGetsANote) {
+  root.mkdir("cases/sub");
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
-    putSample(p);
-    RunResult r = command(p, {"in", root.file("cases")});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, std::string(p.name) + ": note: the destination " + root.file("cases") +
-                         " has no final \"/\", so its last part starts the case file name and the case files go to " +
-                         root.path() + "/\n");
-    EXPECT_EQ(r.out, "\nConverting in/" + std::string(p.printName) + "\n\n")
-        << "the messages on standard output as they were";
-    EXPECT_TRUE(root.exists("C_AUTO_C.ADV"));
-    EXPECT_TRUE(root.list("cases").empty());
-    for (const std::string& name : root.list())
-      if (name.starts_with("C_AUTO_C")) ::unlink(root.file(name).c_str());
-
-    // A name that is not a directory is the start of a file name, as meant.
-    putSample(p);
-    r = command(p, {"in", root.file("cases/x")});
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(root.exists("cases/C_AUTO_C.ADV"));
-    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+    struct Case {
+      std::string destination;
+      std::string caseDir;  // where the case files land, relative to root ("" for root)
+      std::string shownParent;  // in the note; none: no note
+    } cases[] = {
+        {root.file("cases"), "", root.path() + "/"},
+        {root.file("cases/nosuchdir"), "cases", root.file("cases") + "/"},
+        {"cases", "", "the current directory"},
+        {"cases/sub", "cases", "cases/"},
+        {"C:\\CASES", "", "C:\\"},
+        {"C:\\CASES\\X", "cases", ""},
+        {"C:\\CASES\\", "cases", ""},
+        {root.file("cases") + "/", "cases", ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.destination);
+      putSample(p);
+      RunOptions options;
+      if (isDosStyle(c.destination)) options.env["QVXMOUNT"] = "C=" + root.path();
+      RunResult r = command(p, {"in", c.destination}, options);
+      EXPECT_EQ(r.exitCode, 0);
+      char separator = isDosStyle(c.destination) ? '\\' : '/';
+      std::string note = std::string(p.name) + ": note: the destination " + c.destination + " has no final \"" +
+                         separator + "\", so its last part starts the case file name and the case files go to " +
+                         c.shownParent + "\n";
+      EXPECT_EQ(r.err, c.shownParent.empty() ? "" : note);
+      EXPECT_EQ(r.out, "\nConverting in/" + std::string(p.printName) + "\n\n")
+          << "the messages on standard output as they were";
+      std::string caseFile = (c.caseDir.empty() ? "" : c.caseDir + "/") + "C_AUTO_C.ADV";
+      EXPECT_TRUE(root.exists(caseFile));
+      for (const std::string& name : root.list(c.caseDir))
+        if (name.starts_with("C_AUTO_C")) ::unlink(root.file((c.caseDir.empty() ? "" : c.caseDir + "/") + name).c_str());
+    }
   }
 }
 
@@ -236,7 +260,62 @@ TEST_F(CommandsTest, NoWaitForAKeyWhenInputIsNotATerminal) {
     RunResult r = command(p, {"in", "cases/"}, options);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.out.ends_with(kPrompt)) << r.out;
-    EXPECT_EQ(r.err, "\n\n");
+    EXPECT_EQ(r.err, std::string(p.name) + ": 0 print files converted, 1 left undone:\n  in/" + p.printName +
+                         ": not an illustration of this kind\n\n\n");
+    ::unlink(root.file(std::string("in/") + p.printName).c_str());
+  }
+}
+
+// A script learns from standard error what a run left undone and why, and,
+// on the next run, that the file is passed over and how to send it through
+// again; the DOS messages on standard output stay as they were.
+TEST_F(CommandsTest, TheSummaryTellsAScriptWhatWasLeftUndoneAndWhatWasPassedOver) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    putSample(p);
+    std::string other = std::string("in/") + p.otherName;
+    root.write(other, "nothing a converter knows\n");
+    RunResult first = command(p, {"in", "cases/"});
+    EXPECT_EQ(first.exitCode, 3);
+    EXPECT_EQ(first.err, std::string(p.name) + ": 1 print file converted, 1 left undone:\n  " + other +
+                             ": not an illustration of this kind\n\n\n");
+    EXPECT_NE(first.out.find("Illustration can not be converted.\n"), std::string::npos);
+
+    RunResult second = command(p, {"in", "cases/"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.out, "\n");
+    EXPECT_EQ(second.err, std::string(p.name) + ": 1 print file passed over, as its archive attribute is clear (done " +
+                              "with, or not convertible): " + other + "; qvxattrib +A FILE sends one through again\n");
+
+    RunOptions here;
+    here.cwd = root.path();
+    EXPECT_EQ(run(binPath("qvxattrib"), {"+A", other}, here).exitCode, 0);
+    RunResult third = command(p, {"in", "cases/"});
+    EXPECT_NE(third.out.find("Converting " + other + "\n"), std::string::npos) << third.out;
+    ::unlink(root.file(other).c_str());
+    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+  }
+}
+
+// With -v a script can tell which case files a run wrote, from which print
+// file, and where each earlier one went.
+TEST_F(CommandsTest, VerboseNamesEachCaseFileWrittenAndEachMovedAside) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    putSample(p);
+    root.write("cases/C_AUTO_C.ADV", "earlier case");
+    RunResult r = command(p, {"-v", "in", "cases/"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "\nConverting in/" + std::string(p.printName) + "\n\n") << "as without -v";
+    std::smatch m;
+    std::string program = p.name;
+    ASSERT_TRUE(std::regex_match(r.err, m, std::regex(program + ": moved aside cases/C_AUTO_C.ADV -> cases/([0-9a-f]+\\.ADV)\n" +
+                                                          program + ": wrote cases/C_AUTO_C.ADV from in/" +
+                                                          p.printName + "\n")))
+        << r.err;
+    EXPECT_EQ(root.read("cases/" + m[1].str()), "earlier case");
+    EXPECT_NO_FATAL_FAILURE(readCase(root.file("cases/C_AUTO_C.ADV")));
+    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
   }
 }
 

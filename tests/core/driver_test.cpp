@@ -44,37 +44,45 @@ class DriverTest : public ::testing::Test {
 
 TEST_F(DriverTest, EachResultCodeEndsThePrintFileInItsState) {
   enum State { deleted, keptCleared, keptUnchanged };
+  const std::string rows = "ROW 1 1200 0 800 100000 900\n";
   struct Case {
     int result;
+    std::string rows;
     std::string messages;
     State state;
     bool caseFile;
     bool prompt;
-    int exitCode;
-    std::string rows = "ROW 1 1200 0 800 100000 900\n";
+    std::string reason;  // in the summary on standard error; none: all done
   } cases[] = {
-      {0, std::string(kCannot) + kCall, keptCleared, false, true, 3},
-      {1, "", deleted, true, false, 0},
-      {2, "", keptCleared, true, false, 0},
-      {4, "", keptCleared, false, true, 3},
-      {5, kCannot, keptCleared, false, true, 3},
-      {9, "", keptUnchanged, false, false, 3},
-      {-2, "", keptUnchanged, false, false, 3},
+      {0, rows, std::string(kCannot) + kCall, keptCleared, false, true, "cannot be converted"},
+      {1, rows, "", deleted, true, false, ""},
+      {2, rows, "", keptCleared, true, false, ""},
+      {4, rows, "", keptCleared, false, true, "not converted"},
+      {5, rows, kCannot, keptCleared, false, true, "not an illustration of this kind"},
+      {9, rows, "", keptUnchanged, false, false, "left as it was (parser result 9)"},
+      {-2, rows, "", keptUnchanged, false, false, "left as it was (parser result -2)"},
       // Converted without a single yearly row: there is nothing to convert.
-      {1, kCannot, keptCleared, false, true, 3, ""},
-      {2, kCannot, keptCleared, false, true, 3, "ROW 0 1200 0 800 100000 900\n"},
-      {3, kCannot, keptCleared, false, true, 3, "TITLE NO FIGURES\n"},
+      {1, "", kCannot, keptCleared, false, true, "no yearly row"},
+      {2, "ROW 0 1200 0 800 100000 900\n", kCannot, keptCleared, false, true, "no yearly row"},
+      {3, "TITLE NO FIGURES\n", kCannot, keptCleared, false, true, "no yearly row"},
+      // Rows that the case file leaves out (all five amounts 0, the loan
+      // taken in) are no yearly rows either; one with a loan is written.
+      {1, "ROW 1 0 0 0 0 0\nROW 2 0 0 0 0 0\n", kCannot, keptCleared, false, true, "no yearly row"},
+      {1, "ROW 1 0 -5 0 0 0\nLOAN 0 5\n", kCannot, keptCleared, false, true, "no yearly row"},
+      {1, "ROW 1 0 0 0 0 0\nLOAN 0 5\n", "", deleted, true, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("result " + std::to_string(c.result) + " after " + c.rows);
     root.write("in/WPUL0001", c.rows + "RESULT " + std::to_string(c.result) + "\nROW 1 1 1 1 1 1\nRESULT 1\n");
     ::unlink(root.file("cases/C_AUTO_C.ADV").c_str());
     RunResult r = convert({root.file("in"), root.file("cases") + "/"});
-    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.exitCode, c.reason.empty() ? 0 : 3);
     std::string expected = "\nConverting " + inPrefix() + "WPUL0001\n" + c.messages + "\n";
     if (c.prompt) expected += kPrompt;
     EXPECT_EQ(r.out, expected);
-    EXPECT_EQ(r.err, c.prompt ? "\n\n" : "");
+    std::string summary =
+        c.reason.empty() ? "" : "qvx_testconv: 0 print files converted, 1 left undone:\n  " + inPrefix() + "WPUL0001: " + c.reason + "\n";
+    EXPECT_EQ(r.err, summary + (c.prompt ? "\n\n" : ""));
     EXPECT_EQ(root.exists("in/WPUL0001"), c.state != deleted);
     if (c.state != deleted) {
       EXPECT_EQ(archived("in/WPUL0001"), c.state == keptUnchanged);
@@ -115,6 +123,20 @@ TEST_F(DriverTest, EmptyAndAlreadyConvertedFilesArePassedOverSilently) {
 
   root.write("in/WPUL0002", "ROW 1 1 0 0 0 0\nRESULT 2\n");  // written again: taken again
   EXPECT_EQ(convert({root.file("in")}).out, first.out);
+}
+
+// Many passed over: a few named, the rest counted.
+TEST_F(DriverTest, ThePrintFilesPassedOverAreNamedUpToAFew) {
+  for (int i = 1; i <= 5; ++i) root.write("in/WPUL000" + std::to_string(i), "RESULT 5\n");
+  root.write("in/WPSP0001", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  EXPECT_EQ(convert({root.file("in"), root.file("cases") + "/"}).exitCode, 3);
+  root.write("in/WPSP0002", "ROW 1 1 0 0 0 0\nRESULT 1\n");
+  RunResult r = convert({root.file("in"), root.file("cases") + "/"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "qvx_testconv: 1 print file converted\nqvx_testconv: 5 print files passed over, as their archive "
+                   "attribute is clear (done with, or not convertible): " +
+                       inPrefix() + "WPUL0001, " + inPrefix() + "WPUL0002, " + inPrefix() +
+                       "WPUL0003 and 2 more; qvxattrib +A FILE sends one through again\n");
 }
 
 TEST_F(DriverTest, OptionsInAnyCaseAndPosition) {
@@ -196,7 +218,9 @@ TEST_F(DriverTest, AFailedWriteKeepsThePrintFileForTheNextRun) {
   std::string target = root.file("nowhere") + "/C_AUTO_C.ADV";
   EXPECT_EQ(missing.out, "\nConverting " + inPrefix() + "WPUL0001\nUnable to create " + target +
                              ".\nNo such file or directory\n\n");
-  EXPECT_EQ(missing.err, "") << "a write failure does not ask for a key";
+  EXPECT_EQ(missing.err, "qvx_testconv: 0 print files converted, 1 left undone:\n  " + inPrefix() +
+                             "WPUL0001: case file not written: No such file or directory\n")
+      << "a write failure does not ask for a key";
   EXPECT_EQ(missing.exitCode, 3);
 
   root.mkdir("cases/C_AUTO_C.ADV");  // a directory where the case file should be

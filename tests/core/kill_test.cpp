@@ -2,7 +2,11 @@
 // started again until their sources are empty: every illustration must end
 // in a case file (a second one after a kill is allowed), and every case file
 // must be whole and one illustration's own. Once with one run at a time,
-// once with two runs at once on the same source and destination.
+// once with two runs at once on the same source and destination, once with
+// two runs at once on the same source into two destinations. A run killed
+// while it deletes a print file leaves it under a hidden name, which the
+// next run gives back: a source that never empties (a print file lost from
+// sight) fails the test rather than keeping it running.
 //
 // The kill moments come from a seed (QVX_KILL_SEED, or a fixed one), which
 // a failure names, so a failure replays the same moments; the program's own
@@ -91,6 +95,7 @@ class KillTest : public ::testing::Test {
     seed = replay != nullptr && replay[0] != '\0' ? static_cast<uint32_t>(std::strtoul(replay, nullptr, 10)) : 1994;
     random.seed(seed);
     root.mkdir("cases");
+    root.mkdir("cases2");
     root.mkdir("state");
     options.env["XDG_STATE_HOME"] = root.file("state");
     for (const Kind& kind : kKinds) {
@@ -132,18 +137,20 @@ class KillTest : public ::testing::Test {
     return Clock::now() + std::chrono::milliseconds(pick(random));
   }
 
-  Background* start(const Kind& kind) {
+  Background* start(const Kind& kind, const std::string& destination) {
     ++starts;
     return new Background(binPath(kind.program),
-                          {root.file(std::string("in-") + kind.family), root.file("cases") + "/"}, options);
+                          {root.file(std::string("in-") + kind.family), root.file(destination) + "/"}, options);
   }
 
-  // Runs `parallel` converters of the kind at once, each killed at a moment
-  // of its own and started again, until the source is empty and none runs.
-  void convertUnderKills(const Kind& kind, int parallel) {
+  // Runs one converter of the kind per destination at once, each killed at
+  // a moment of its own and started again, until the source is empty and
+  // none runs.
+  void convertUnderKills(const Kind& kind, const std::vector<std::string>& destinations) {
     std::string source = std::string("in-") + kind.family;
-    std::vector<std::unique_ptr<Background>> runs(static_cast<size_t>(parallel));
+    std::vector<std::unique_ptr<Background>> runs(destinations.size());
     std::vector<Clock::time_point> kills(runs.size());
+    int finishing = 0;  // starts without a kill
     for (;;) {
       bool anyRunning = false;
       for (size_t i = 0; i < runs.size(); ++i) {
@@ -151,30 +158,51 @@ class KillTest : public ::testing::Test {
           anyRunning = true;
           if (Clock::now() >= kills[i]) {
             runs[i]->kill();
+            runs[i]->wait();
             kills[i] = Clock::time_point::max();
             ++killed;
+            for (const std::string& name : root.list(source)) claimsLeft += name.find("~qvxdel") != std::string::npos;
           }
           continue;
         }
-        if (root.list(source).empty()) continue;
-        runs[i].reset(start(kind));
-        // Past a few hundred starts, let them finish so the test ends.
+        std::vector<std::string> left = root.list(source);
+        if (left.empty()) continue;
+        // Past a few hundred starts, let them finish so the test ends; a
+        // handful of undisturbed runs must then empty the source.
+        if (starts >= 400 && ++finishing > 10) {
+          ADD_FAILURE() << kind.program << ": undisturbed runs leave " << left.size() << " entries, the first "
+                        << left[0];
+          return;
+        }
+        runs[i].reset(start(kind, destinations[i]));
         kills[i] = starts < 400 ? killMoment(kind) : Clock::time_point::max();
         anyRunning = true;
       }
       if (!anyRunning) break;
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+    // The next run that writes into a destination removes what a killed
+    // run left there: one more print file for each, converted undisturbed.
+    std::set<std::string> each(destinations.begin(), destinations.end());
+    for (const std::string& destination : each) {
+      const Sample& sample = kind.samples[0];
+      root.write(source + "/" + kind.printName(sample, 0), uniquePrintFile(kind, sample, 0));
+      std::unique_ptr<Background> last(start(kind, destination));
+      RunResult r = last->wait();
+      EXPECT_EQ(r.exitCode, 0) << kind.program << " into " << destination << ": " << r.out << r.err;
+    }
   }
 
   void expectEveryIllustrationWholeInACaseFile() {
     std::set<std::string> found;
-    for (const std::string& name : root.list("cases")) {
-      EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
-      std::string bytes = root.read("cases/" + name);
-      EXPECT_EQ(expected.count(bytes), 1u) << name << " (" << bytes.size()
-                                           << " bytes) is not the whole case file of one illustration";
-      found.insert(bytes);
+    for (const char* dir : {"cases", "cases2"}) {
+      for (const std::string& name : root.list(dir)) {
+        EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
+        std::string bytes = root.read(std::string(dir) + "/" + name);
+        EXPECT_EQ(expected.count(bytes), 1u) << name << " (" << bytes.size()
+                                             << " bytes) is not the whole case file of one illustration";
+        found.insert(bytes);
+      }
     }
     size_t lost = 0;
     for (const std::string& bytes : expected) lost += found.count(bytes) == 0 ? 1u : 0u;
@@ -189,25 +217,39 @@ class KillTest : public ::testing::Test {
   std::set<std::string> expected;
   int starts = 0;
   int killed = 0;
+  int claimsLeft = 0;  // kills that left a print file under its hidden name
 };
 
 TEST_F(KillTest, OneRunAtATime) {
   SCOPED_TRACE("QVX_KILL_SEED=" + std::to_string(seed));
   ASSERT_NO_FATAL_FAILURE(convertReferences());
-  for (const Kind& kind : kKinds) convertUnderKills(kind, 1);
+  for (const Kind& kind : kKinds) convertUnderKills(kind, {"cases"});
   expectEveryIllustrationWholeInACaseFile();
   RecordProperty("starts", starts);
   RecordProperty("killed", killed);
+  RecordProperty("claimsLeft", claimsLeft);
   EXPECT_GT(killed, 0);
 }
 
 TEST_F(KillTest, TwoRunsAtOnceOnOneSourceAndDestination) {
   SCOPED_TRACE("QVX_KILL_SEED=" + std::to_string(seed));
   ASSERT_NO_FATAL_FAILURE(convertReferences());
-  for (const Kind& kind : kKinds) convertUnderKills(kind, 2);
+  for (const Kind& kind : kKinds) convertUnderKills(kind, {"cases", "cases"});
   expectEveryIllustrationWholeInACaseFile();
   RecordProperty("starts", starts);
   RecordProperty("killed", killed);
+  RecordProperty("claimsLeft", claimsLeft);
+  EXPECT_GT(killed, 0);
+}
+
+TEST_F(KillTest, TwoRunsAtOnceOnOneSourceIntoTwoDestinations) {
+  SCOPED_TRACE("QVX_KILL_SEED=" + std::to_string(seed));
+  ASSERT_NO_FATAL_FAILURE(convertReferences());
+  for (const Kind& kind : kKinds) convertUnderKills(kind, {"cases", "cases2"});
+  expectEveryIllustrationWholeInACaseFile();
+  RecordProperty("starts", starts);
+  RecordProperty("killed", killed);
+  RecordProperty("claimsLeft", claimsLeft);
   EXPECT_GT(killed, 0);
 }
 

@@ -1,0 +1,240 @@
+// Held files; see held_file.h.
+#include "platform/dos/held_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/dos/attributes.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/name_index.h"
+#include "platform/host/faults.h"
+
+namespace qvx::dos {
+namespace {
+
+// The mark of a hidden name taken for a delete; the process number follows.
+// Unlike a writer's temporary name (file_writer.h) it is not all digits
+// after "~qvx", so nothing that clears those away takes it for one.
+constexpr const char* kClaimMark = "~qvxdel";
+
+// Opened for reading only, without waiting for a FIFO's writer and without
+// making a terminal ours; a symbolic link fails (ELOOP).
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+
+std::string claimName(const std::string& name) { return "." + name + kClaimMark + std::to_string(getpid()); }
+
+// The own name of a hidden claim name, or "" for any other name.
+std::string ownNameOf(const char* name) {
+  if (name[0] != '.') return {};
+  const char* mark = nullptr;
+  for (const char* p = std::strstr(name, kClaimMark); p != nullptr; p = std::strstr(p + 1, kClaimMark)) mark = p;
+  if (mark == nullptr || mark == name + 1) return {};
+  const char* digits = mark + std::strlen(kClaimMark);
+  if (*digits == '\0') return {};
+  for (const char* p = digits; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return {};
+  }
+  return std::string(name + 1, mark);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool renameNoReplace(int dirFd, const std::string& from, const std::string& to) {
+  return ::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// A lease that is broken sends SIGIO, which would end the program: a
+// program that has not asked for it does without.
+void ignoreLeaseBreakSignal() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  struct sigaction now {};
+  if (sigaction(SIGIO, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) std::signal(SIGIO, SIG_IGN);
+}
+
+}  // namespace
+
+HeldFile::Taken HeldFile::take(const char* dosDirectory, const std::string& name) {
+  release();
+  host::HostEntry dirEntry;
+  if (!locateDirectory(dosDirectory, dirEntry)) return Taken::failed;
+  std::shared_ptr<const host::OpenDirectory> dir = host::OpenDirectory::open(dirEntry);
+  if (dir == nullptr) return Taken::failed;
+  if (host::faultNow(host::FaultOp::open)) return Taken::failed;
+  int fd = ::openat(dir->fd(), name.c_str(), kOpenFlags);
+  if (fd < 0) {
+    int error = errno;
+    struct stat own;
+    if (error == ENOENT) return Taken::gone;
+    // A link (ELOOP), or a socket or device that will not open: no file to
+    // read either way.
+    if (fstatat(dir->fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(own.st_mode))
+      return Taken::notRegular;
+    errno = error;
+    return Taken::failed;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Taken::notRegular;
+  }
+  // Where the host has no such locks (ENOLCK, EINVAL) the other checks
+  // must do.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    return Taken::busy;
+  }
+  // Taken only while the name still holds it: one that another process
+  // deleted or renamed since it was opened is no longer this directory's.
+  struct stat now;
+  if (fstatat(dir->fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, st)) {
+    ::close(fd);
+    return Taken::gone;
+  }
+  fd_ = fd;
+  entry_ = host::HostEntry(std::move(dir), name);
+  taken_ = st;
+  return Taken::held;
+}
+
+void HeldFile::release() {
+  if (fd_ >= 0) ::close(fd_);  // the lock and any lease go with it
+  fd_ = -1;
+  entry_ = host::HostEntry{};
+}
+
+uint8_t HeldFile::attributes() const { return openFileAttributes(entry_, fd_, taken_); }
+
+bool HeldFile::isTaken(const struct stat& st) const { return sameFile(st, taken_); }
+
+HeldFile::Check HeldFile::compare() const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return Check::changed;
+  bool same = st.st_size == taken_.st_size && st.st_mtim.tv_sec == taken_.st_mtim.tv_sec &&
+              st.st_mtim.tv_nsec == taken_.st_mtim.tv_nsec;
+  return same ? Check::unchanged : Check::changed;
+}
+
+int HeldFile::takeLease() {
+  ignoreLeaseBreakSignal();
+  if (fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) return 1;
+  return errno == EAGAIN ? -1 : 0;
+}
+
+void HeldFile::dropLease() { (void)fcntl(fd_, F_SETLEASE, F_UNLCK); }
+
+HeldFile::Check HeldFile::check() {
+  int lease = takeLease();
+  if (lease < 0) return Check::writing;
+  Check result = compare();
+  if (lease > 0) dropLease();
+  return result;
+}
+
+HeldFile::Outcome HeldFile::remove() {
+  int lease = takeLease();
+  if (lease < 0) return Outcome::writing;
+  Outcome result = removeWithin(lease > 0);
+  if (lease > 0) dropLease();
+  return result;
+}
+
+void HeldFile::putBack(const std::string& hidden) {
+  // Should a new file have taken the name meanwhile, this one stays hidden
+  // until a later run finds the name free (recoverClaims).
+  if (renameNoReplace(entry_.dirFd(), hidden, entry_.name))
+    noteRenamed(host::HostEntry(entry_.in, hidden), entry_);
+}
+
+HeldFile::Outcome HeldFile::removeWithin(bool leased) {
+  int dirFd = entry_.dirFd();
+  std::string hidden = claimName(entry_.name);
+  bool claimed = renameNoReplace(dirFd, entry_.name, hidden);
+  if (!claimed && errno == ENOENT) return Outcome::gone;
+  // Where the rename cannot be made (a file system without it, say), the
+  // name itself is checked and unlinked; a directory that refuses the
+  // rename refuses the unlink too, and that failure is the one reported.
+  const std::string& doomed = claimed ? hidden : entry_.name;
+  if (claimed) noteRenamed(entry_, host::HostEntry(entry_.in, hidden));
+  auto undo = [&] {
+    if (claimed) putBack(hidden);
+  };
+  struct stat st;
+  if (fstatat(dirFd, doomed.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !isTaken(st)) {
+    // Another file took the name since: it is not the one that was read.
+    undo();
+    return Outcome::gone;
+  }
+  if (compare() == Check::changed) {
+    undo();
+    return Outcome::changed;
+  }
+  // A writer that opened the name before the rename waits for the lease
+  // now: the file is being written after all.
+  if (leased && fcntl(fd_, F_GETLEASE) != F_RDLCK) {
+    undo();
+    return Outcome::writing;
+  }
+  if (host::faultNow(host::FaultOp::remove) || ::unlinkat(dirFd, doomed.c_str(), 0) != 0) {
+    int error = errno;
+    if (error == ENOENT) return Outcome::gone;  // someone removed it meanwhile
+    undo();
+    errno = error;
+    return Outcome::failed;
+  }
+  noteRemoved(host::HostEntry(entry_.in, doomed));
+  return Outcome::done;
+}
+
+HeldFile::Outcome HeldFile::setAttributes(uint8_t attributes) {
+  int lease = takeLease();
+  if (lease < 0) return Outcome::writing;
+  Outcome result = Outcome::done;
+  struct stat st;
+  if (compare() == Check::changed) {
+    result = Outcome::changed;
+  } else if (fstat(fd_, &st) == 0 && st.st_nlink == 0) {
+    result = Outcome::gone;
+  } else if (!setOpenFileAttributes(entry_, fd_, attributes)) {
+    result = Outcome::failed;
+  }
+  int error = errno;
+  if (lease > 0) dropLease();
+  errno = error;
+  return result;
+}
+
+void recoverClaims(const char* dosDirectory, std::vector<KeptClaim>& kept) {
+  host::HostEntry at;
+  if (!locateDirectory(dosDirectory, at)) return;
+  std::shared_ptr<const host::OpenDirectory> dir = host::OpenDirectory::open(at);
+  if (dir == nullptr) return;
+  std::vector<std::string> hidden;
+  host::forEachName(host::HostEntry(dir, "."), [&](const char* name) {
+    if (!ownNameOf(name).empty()) hidden.emplace_back(name);
+  });
+  for (const std::string& name : hidden) {
+    int fd = ::openat(dir->fd(), name.c_str(), kOpenFlags);
+    if (fd < 0) continue;
+    struct stat st, now;
+    // A live process that holds it is deleting it right now.
+    bool orphan = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                  fstatat(dir->fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st);
+    if (orphan) {
+      std::string own = ownNameOf(name.c_str());
+      if (renameNoReplace(dir->fd(), name, own)) {
+        noteRenamed(host::HostEntry(dir, name), host::HostEntry(dir, own));
+      } else if (errno == EEXIST) {
+        kept.push_back({name, own});
+      }
+    }
+    ::close(fd);
+  }
+}
+
+}  // namespace qvx::dos

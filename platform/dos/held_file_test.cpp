@@ -1,0 +1,119 @@
+// Held files: only a regular file of the directory is taken, one holder at
+// a time; a delete or an attribute change touches only the file taken, and
+// none while another process writes it; files left under a hidden name by
+// a killed delete get their names back.
+#include "platform/dos/held_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos/attributes.h"
+#include "platform/dos/drives.h"
+#include "tests/support/test_support.h"
+
+namespace qvx::dos {
+namespace {
+
+class HeldFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initDrives();
+    prefix = dir.path() + "/";
+  }
+  test::TempDir dir;
+  std::string prefix;
+};
+
+TEST_F(HeldFileTest, OnlyARegularFileIsTakenAndByOneHolderAtATime) {
+  dir.write("FILE", "data");
+  dir.mkdir("DIR");
+  ASSERT_EQ(::mkfifo(dir.file("FIFO").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(dir.file("FILE").c_str(), dir.file("LINK").c_str()), 0);
+  struct Case {
+    const char* name;
+    HeldFile::Taken taken;
+  } cases[] = {{"FILE", HeldFile::Taken::held},      {"file", HeldFile::Taken::gone},
+               {"MISSING", HeldFile::Taken::gone},   {"LINK", HeldFile::Taken::notRegular},
+               {"FIFO", HeldFile::Taken::notRegular}, {"DIR", HeldFile::Taken::notRegular}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldFile held;
+    EXPECT_EQ(held.take(prefix.c_str(), c.name), c.taken);
+  }
+  HeldFile first, second;
+  ASSERT_EQ(first.take(prefix.c_str(), "FILE"), HeldFile::Taken::held);
+  EXPECT_EQ(first.size(), 4u);
+  EXPECT_EQ(second.take(prefix.c_str(), "FILE"), HeldFile::Taken::busy);
+  first.release();
+  EXPECT_EQ(second.take(prefix.c_str(), "FILE"), HeldFile::Taken::held);
+}
+
+// The file taken was renamed away and another took its name: the delete
+// and the attribute change leave the newcomer alone.
+TEST_F(HeldFileTest, OnlyTheFileTakenIsDeletedOrChanged) {
+  dir.write("F", "read");
+  HeldFile held;
+  ASSERT_EQ(held.take(prefix.c_str(), "F"), HeldFile::Taken::held);
+  ASSERT_EQ(::rename(dir.file("F").c_str(), dir.file("MOVED").c_str()), 0);
+  dir.write("F", "newcomer");
+  EXPECT_EQ(held.remove(), HeldFile::Outcome::gone);
+  EXPECT_EQ(held.setAttributes(0), HeldFile::Outcome::done);
+  EXPECT_EQ(dir.read("F"), "newcomer");
+  uint8_t attributes = 0;
+  ASSERT_TRUE(getAttributes(dir.file("F").c_str(), attributes));
+  EXPECT_TRUE(attributes & kAttrArchive);
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"F", "MOVED"}));
+}
+
+// While another holds it open for writing, and once it has been written, the
+// file stays as it is; after that it goes.
+TEST_F(HeldFileTest, AFileBeingWrittenOrWrittenSinceIsNotDeleted) {
+  dir.write("F", "first");
+  HeldFile held;
+  ASSERT_EQ(held.take(prefix.c_str(), "F"), HeldFile::Taken::held);
+  int writer = ::open(dir.file("F").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(held.check(), HeldFile::Check::writing);
+  EXPECT_EQ(held.remove(), HeldFile::Outcome::writing);
+  EXPECT_EQ(held.setAttributes(0), HeldFile::Outcome::writing);
+  ASSERT_EQ(::write(writer, " and more", 9), 9);
+  ::close(writer);
+  EXPECT_EQ(held.check(), HeldFile::Check::changed);
+  EXPECT_EQ(held.remove(), HeldFile::Outcome::changed);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"F"});
+  EXPECT_EQ(dir.read("F"), "first and more");
+  ASSERT_EQ(held.take(prefix.c_str(), "F"), HeldFile::Taken::held);
+  EXPECT_EQ(held.check(), HeldFile::Check::unchanged);
+  EXPECT_EQ(held.remove(), HeldFile::Outcome::done);
+  EXPECT_TRUE(dir.list().empty());
+}
+
+TEST_F(HeldFileTest, FilesLeftByAKilledDeleteGetTheirNamesBack) {
+  dir.write(".WPUL0001~qvxdel123", "orphan");
+  dir.write(".WPUL0002~qvxdel123", "its name is taken");
+  dir.write("WPUL0002", "newcomer");
+  dir.write(".WPUL0003~qvxdel123", "held by a live run");
+  dir.write(".C_AUTO_C.ADV~qvx123", "a writer's temporary, not a claim");
+  dir.write(".WPUL0004~qvxdel", "no process number: not a claim");
+  int live = ::open(dir.file(".WPUL0003~qvxdel123").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  std::vector<KeptClaim> kept;
+  recoverClaims(prefix.c_str(), kept);
+  ::close(live);
+  EXPECT_EQ(dir.read("WPUL0001"), "orphan");
+  EXPECT_EQ(dir.read("WPUL0002"), "newcomer");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].hiddenName, ".WPUL0002~qvxdel123");
+  EXPECT_EQ(kept[0].ownName, "WPUL0002");
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{".C_AUTO_C.ADV~qvx123", ".WPUL0002~qvxdel123",
+                                                   ".WPUL0003~qvxdel123", ".WPUL0004~qvxdel", "WPUL0001",
+                                                   "WPUL0002"}));
+}
+
+}  // namespace
+}  // namespace qvx::dos
