@@ -14,6 +14,7 @@
 #include "platform/dos/host_paths.h"
 #include "platform/dos/machine.h"
 #include "platform/host/ascii.h"
+#include "platform/host/state_dir.h"
 
 namespace qvx::menu {
 namespace {
@@ -37,12 +38,15 @@ std::string withSeparator(std::string_view dir, std::string_view ends) {
 }
 
 // A file is present when a directory search for normal files finds it.
-bool present(const std::string& path) { return dos::fileFound(path.c_str()); }
+bool present(const std::string& path, Looked* looked) {
+  if (looked != nullptr) looked->push_back(path);
+  return dos::fileFound(path.c_str());
+}
 
-bool presentIn(std::string_view dir, std::string_view name) {
+bool presentIn(std::string_view dir, std::string_view name, Looked* looked) {
   std::string path(dir);
   path += name;
-  return fits(path) && present(path);
+  return fits(path) && present(path, looked);
 }
 
 bool isDirectory(const std::string& path) {
@@ -75,18 +79,18 @@ bool currentDirectoryPath(std::string& out) {
 char homeLetter(const MenuHome& home) { return home.homeDir.empty() ? '\0' : asciiUpper(home.homeDir[0]); }
 
 // Step I: the directory named by "QVX" and the directories in it.
-bool installVariableStep(const std::string& name, std::string& found) {
+bool installVariableStep(const std::string& name, std::string& found, Looked* looked) {
   const char* value = std::getenv("QVX");
   if (value == nullptr || value[0] == '\0') return false;
   std::string dir;
   if (!asDosPath(value, dir)) return false;
   std::string withSep = withSeparator(dir, "\\/:");
-  return fits(withSep) && searchTree(withSep, name, found);
+  return fits(withSep) && searchTree(withSep, name, found, looked);
 }
 
 // Step C: the install directory "?:\QUORVEL" on the home drive, then on the
 // first hard drive.
-bool installDirectoryStep(const MenuHome& home, const std::string& name, std::string& found) {
+bool installDirectoryStep(const MenuHome& home, const std::string& name, std::string& found, Looked* looked) {
   const char letters[2] = {homeLetter(home), static_cast<char>('A' + home.firstHardDrive)};
   for (int i = 0; i < 2; ++i) {
     if (i == 1 && letters[1] == letters[0]) break;  // the same directory again
@@ -97,39 +101,48 @@ bool installDirectoryStep(const MenuHome& home, const std::string& name, std::st
     std::string dir = std::string{letters[i], ':'} + "\\QUORVEL";
     if (!isDirectory(dir)) continue;
     dir += '\\';
-    if (searchTree(dir, name, found)) return true;
+    if (searchTree(dir, name, found, looked)) return true;
   }
   return false;
 }
 
-bool driveRootStep(char letter, const std::string& name, std::string& found) {
+bool driveRootStep(char letter, const std::string& name, std::string& found, Looked* looked) {
   const std::string root = {letter, ':', '\\'};
-  if (!diskReady(letter) || !presentIn(root, name)) return false;
+  if (!diskReady(letter) || !presentIn(root, name, looked)) return false;
   found = root;
   return true;
 }
 
-bool takeStep(const MenuHome& home, char step, const std::string& name, std::string& found) {
+// `name` in the current directory, noted under the directory's full path.
+bool inCurrentDirectory(const std::string& name, Looked* looked) {
+  if (looked != nullptr) {
+    std::string cwd;
+    looked->push_back(currentDirectoryPath(cwd) ? cwd + name : name);
+  }
+  return dos::fileFound(name.c_str());
+}
+
+bool takeStep(const MenuHome& home, char step, const std::string& name, std::string& found, Looked* looked) {
   switch (step) {
     case 'I':
-      return installVariableStep(name, found);
+      return installVariableStep(name, found, looked);
     case 'E':
-      if (home.homeDir.empty() || !presentIn(home.homeDir, name)) return false;
+      if (home.homeDir.empty() || !presentIn(home.homeDir, name, looked)) return false;
       found = home.homeDir;
       return true;
     case 'C':
-      return home.homeKind == 2 && installDirectoryStep(home, name, found);
+      return home.homeKind == 2 && installDirectoryStep(home, name, found, looked);
     case 'A':
-      return home.homeKind == 1 && driveRootStep(homeLetter(home), name, found);
+      return home.homeKind == 1 && driveRootStep(homeLetter(home), name, found, looked);
     case 'B':
       if (home.homeKind != 1 || bios::disketteDrives(bios::equipmentList()) == 1) return false;
-      return driveRootStep(homeLetter(home) == 'A' ? 'B' : 'A', name, found);
+      return driveRootStep(homeLetter(home) == 'A' ? 'B' : 'A', name, found, looked);
     case 'W':
-      if (home.homeKind != 2 || !present(name)) return false;
+      if (home.homeKind != 2 || !inCurrentDirectory(name, looked)) return false;
       found.clear();  // the current directory
       return true;
     case 'P':
-      return home.homeKind == 2 && searchPathVar(name, "PATH", found);
+      return home.homeKind == 2 && searchPathVar(name, "PATH", found, looked);
     default:
       return false;
   }
@@ -218,8 +231,8 @@ bool diskReady(char letter) {
   return ready;
 }
 
-bool searchTree(const std::string& dir, const std::string& name, std::string& directory) {
-  if (presentIn(dir, name)) {
+bool searchTree(const std::string& dir, const std::string& name, std::string& directory, Looked* looked) {
+  if (presentIn(dir, name, looked)) {
     directory = dir;
     return true;
   }
@@ -231,17 +244,17 @@ bool searchTree(const std::string& dir, const std::string& name, std::string& di
   for (bool more = search.findFirst(pattern.c_str(), dos::kAttrDirectory, entry); more; more = search.findNext(entry)) {
     if ((entry.attributes & dos::kAttrDirectory) == 0) continue;
     std::string sub = dir + entry.name + sep;
-    if (!fits(sub) || !presentIn(sub, name)) continue;
+    if (!fits(sub) || !presentIn(sub, name, looked)) continue;
     directory = std::move(sub);
     return true;
   }
   return false;
 }
 
-bool searchPathVar(const std::string& name, const char* variable, std::string& directory) {
+bool searchPathVar(const std::string& name, const char* variable, std::string& directory, Looked* looked) {
   std::string path;
   bool found = false;
-  if (present(name)) {
+  if (inCurrentDirectory(name, looked)) {
     found = currentDirectoryPath(path);
     path += name;  // normalizePath turns it down when it does not fit
   } else if (const char* value = std::getenv(variable)) {
@@ -249,7 +262,7 @@ bool searchPathVar(const std::string& name, const char* variable, std::string& d
     std::string entry;
     while (!found && list.next(entry)) {
       path = withSeparator(entry, "\\/:") + name;
-      found = fits(path) && present(path);
+      found = fits(path) && present(path, looked);
     }
   }
   // Runs of separators fall away in the normalisation.
@@ -259,12 +272,58 @@ bool searchPathVar(const std::string& name, const char* variable, std::string& d
   return true;
 }
 
-bool locateFile(const MenuHome& home, const std::string& name, std::string_view steps, std::string& directory) {
+bool locateFile(const MenuHome& home, const std::string& name, std::string_view steps, std::string& directory,
+                Looked* looked) {
   for (char step : steps) {
     std::string found;
-    if (!takeStep(home, step, name, found)) continue;
+    if (!takeStep(home, step, name, found, looked)) continue;
     if (normalizePath(found) < 0) continue;
     directory = std::move(found);
+    return true;
+  }
+  return false;
+}
+
+bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& path, Looked* looked) {
+  const bool absolute = !name.empty() && (dos::isPathSeparator(name[0]) ||
+                                          (dos::hasDrive(name) && name.size() > 2 && dos::isPathSeparator(name[2])));
+  if (absolute) {
+    // Every other place followed by a path from a root would be no place.
+    std::string file;
+    if (!asDosPath(name, file) || normalizePath(file) < 0) return false;
+    if (!present(file, looked)) return false;
+    path = std::move(file);
+    return true;
+  }
+  std::string directory;
+  if (locateFile(home, name, "IECABW", directory, looked)) {
+    path = directory + name;
+    return true;
+  }
+  // Where Linux keeps configuration, after the places of a DOS install
+  // (which keep their order): the user's own, then the system's.
+  std::vector<std::string> bases;
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  if (configHome != nullptr && configHome[0] == '/') {
+    bases.push_back(configHome);
+  } else if (std::string userHome = host::homeDirectory(); !userHome.empty()) {
+    bases.push_back(userHome + "/.config");
+  }
+  const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+  std::string_view dirs = configDirs != nullptr && configDirs[0] != '\0' ? configDirs : "/etc/xdg";
+  while (!dirs.empty()) {
+    size_t end = dirs.find(':');
+    std::string_view entry = dirs.substr(0, end);
+    dirs = end == std::string_view::npos ? std::string_view() : dirs.substr(end + 1);
+    if (!entry.empty() && entry[0] == '/') bases.emplace_back(entry);  // relative entries are not taken
+  }
+  for (std::string& base : bases) {
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string dir;
+    if (!asDosPath(base + "/qvx", dir)) continue;  // on no drive
+    dir = withSeparator(dir, "\\/:");
+    if (!presentIn(dir, name, looked) || normalizePath(dir) < 0) continue;
+    path = dir + name;
     return true;
   }
   return false;
@@ -283,11 +342,11 @@ MenuHome findHomeDir(const std::string& ownName, const char* ownPath) {
     // DOS 2 does not: look where the program could have come from.
     int current = dos::currentDrive();
     const std::string otherRoot = {current == 0 ? 'B' : 'A', ':', '\\'};
-    if (present(ownName)) {
+    if (present(ownName, nullptr)) {
       found = currentDirectoryPath(dir);
     } else if (searchPathVar(ownName, "PATH", dir)) {
       found = true;
-    } else if (current <= 1 && diskReady(otherRoot[0]) && presentIn(otherRoot, ownName)) {
+    } else if (current <= 1 && diskReady(otherRoot[0]) && presentIn(otherRoot, ownName, nullptr)) {
       dir = otherRoot;
       found = true;
     }

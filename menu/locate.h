@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvx::menu {
 
@@ -35,19 +36,33 @@ struct MenuHome {
 // under (nullptr or empty: not known).
 MenuHome findHomeDir(const std::string& ownName, const char* ownPath);
 
+// The places a search looked at, in order: each the DOS path under which the
+// file was looked for (for a check, and for the log of a file not found).
+using Looked = std::vector<std::string>;
+
 // Looks for `name` along `steps` (letters I, E, C, A, B, W, P; others do
 // nothing). When found, `directory` gets the directory that holds it: drive,
 // absolute directory, final backslash; otherwise it is left as it was.
-bool locateFile(const MenuHome& home, const std::string& name, std::string_view steps, std::string& directory);
+bool locateFile(const MenuHome& home, const std::string& name, std::string_view steps, std::string& directory,
+                Looked* looked = nullptr);
+
+// The menu file `name`: along the steps "IECABW", then where Linux keeps
+// configuration: in qvx under $XDG_CONFIG_HOME (default ~/.config), then in
+// qvx under each directory of $XDG_CONFIG_DIRS (default /etc/xdg). A
+// directory that lies on no drive is passed over. A name that is an
+// absolute path (a host path "/...", or a DOS path from a root) names its
+// place, and is only looked for there. When found, `path` gets the file's
+// DOS path.
+bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& path, Looked* looked = nullptr);
 
 // `name` in `dir` (which ends with a separator) or in a directory listed in
 // it, "." and ".." included; `directory` gets dir, or dir, entry, separator.
-bool searchTree(const std::string& dir, const std::string& name, std::string& directory);
+bool searchTree(const std::string& dir, const std::string& name, std::string& directory, Looked* looked = nullptr);
 
 // `name` in the current directory, then along the directories in the
 // environment variable `variable`; `directory` gets the normalised directory
 // that holds it, ending with a backslash.
-bool searchPathVar(const std::string& name, const char* variable, std::string& directory);
+bool searchPathVar(const std::string& name, const char* variable, std::string& directory, Looked* looked = nullptr);
 
 // A diskette can be read in drive A: or B: (reset and verify, with up to
 // three attempts while the drive answers "not ready"); every other letter is

@@ -12,6 +12,7 @@
 
 #include "platform/bios/diskette.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/host_paths.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::menu {
@@ -237,6 +238,80 @@ TEST_F(LocateTest, TheMenuFileInADataSubdirectoryIsFoundAtStepC) {
   EXPECT_EQ(locate("QVXMNU.QVX", "IEABW"), "not found");
   EXPECT_EQ(locate("qvxmnu.qvx", "C"), "C:\\QUORVEL\\DATA\\") << "names match without regard to case";
   EXPECT_EQ(locate("DATA", "C"), "not found") << "a directory is not a file";
+}
+
+TEST_F(LocateTest, TheMenuFileWhereLinuxKeepsConfigurationAfterTheDosPlaces) {
+  setUpDrives("C");
+  set("XDG_CONFIG_HOME", tree.file("c/cfg").c_str());
+  set("XDG_CONFIG_DIRS", (tree.file("c/sys1") + ":relative:" + tree.file("c/sys2") + "/").c_str());
+  home = findHomeDir("BASENAME.EXE", tree.file("c/Prog/QVXMENU").c_str());
+  struct Case {
+    std::vector<const char*> files;
+    const char* found;
+  } cases[] = {
+      {{"c/sys2/qvx/M.QVX"}, "C:\\sys2\\qvx\\"},
+      {{"c/sys2/qvx/M.QVX", "c/sys1/qvx/M.QVX"}, "C:\\sys1\\qvx\\"},
+      {{"c/sys1/qvx/M.QVX", "c/cfg/qvx/m.qvx"}, "C:\\cfg\\qvx\\"},
+      {{"c/cfg/qvx/M.QVX", "c/Work/M.QVX"}, "C:\\Work\\"},  // the DOS places come first
+      {{"c/cfg/qvx/M.QVX", "c/Prog/M.QVX"}, "C:\\PROG\\"},  // beside the program
+      {{"c/relative/qvx/M.QVX"}, "not found"},
+  };
+  for (const Case& c : cases) {
+    for (const char* f : c.files) tree.write(f, "menu");
+    std::string path = "not found";
+    locateMenuFile(home, "M.QVX", path);
+    EXPECT_EQ(path, std::string(c.found) + (path == "not found" ? "" : "M.QVX")) << c.files[0];
+    for (const char* f : c.files) std::remove(tree.file(f).c_str());
+  }
+
+  // A name that is a path from a root names its place, nothing else; a
+  // relative one is looked for along the steps like a plain name.
+  tree.write("c/menus/SALES.QVX", "menu");
+  tree.write("c/Work/sub/M.QVX", "menu");
+  struct Named {
+    std::string name;
+    const char* found;
+  } named[] = {
+      {tree.file("c/menus/SALES.QVX"), "C:\\menus\\SALES.QVX"},
+      {tree.file("c/menus/sales.qvx"), "C:\\menus\\sales.qvx"},
+      {"C:\\menus\\SALES.QVX", "C:\\menus\\SALES.QVX"},
+      {"\\menus\\SALES.QVX", "C:\\menus\\SALES.QVX"},
+      {tree.file("c/menus/NONE.QVX"), "not found"},
+      {"sub/M.QVX", "C:\\Work\\sub/M.QVX"},
+  };
+  for (const Named& n : named) {
+    std::string path = "not found";
+    Looked places;
+    locateMenuFile(home, n.name, path, &places);
+    EXPECT_EQ(path, n.found) << n.name;
+    if (n.name[0] == '/') {
+      EXPECT_EQ(places.size(), 1u) << n.name;
+    }
+  }
+
+  // Without XDG_CONFIG_HOME, the home's .config; without XDG_CONFIG_DIRS,
+  // /etc/xdg. Every place is looked at in order.
+  set("XDG_CONFIG_HOME", nullptr);
+  set("XDG_CONFIG_DIRS", nullptr);
+  set("HOME", tree.file("c/home").c_str());
+  tree.write("c/home/.config/qvx/M.QVX", "menu");
+  std::string dir;
+  ASSERT_TRUE(locateMenuFile(home, "M.QVX", dir));
+  EXPECT_EQ(dir, "C:\\home\\.config\\qvx\\M.QVX");
+  std::remove(tree.file("c/home/.config/qvx/M.QVX").c_str());
+  set("QVXMOUNT", ("C=/;D=" + tree.file("c")).c_str());
+  dos::initDrives();
+  set("HOME", tree.file("c/home").c_str());
+  Looked looked;
+  EXPECT_FALSE(locateMenuFile(home, "NOSUCH.QVX", dir, &looked));
+  ASSERT_GE(looked.size(), 4u);
+  EXPECT_EQ(looked[0], home.homeDir + "NOSUCH.QVX") << "E";
+  const std::string& w = looked[looked.size() - 3];
+  EXPECT_EQ(w.substr(w.size() - 16), "\\Work\\NOSUCH.QVX") << "W, then the two places of Linux";
+  std::string configHome;
+  ASSERT_TRUE(dos::hostToDosPath(tree.file("c/home/.config/qvx/NOSUCH.QVX"), configHome));
+  EXPECT_EQ(looked[looked.size() - 2], configHome);
+  EXPECT_EQ(looked.back(), "C:\\etc\\xdg\\qvx\\NOSUCH.QVX");
 }
 
 TEST_F(LocateTest, EachStepOnItsOwn) {

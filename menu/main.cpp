@@ -1,9 +1,12 @@
 // QVXMENU [MENUFILE]: the program menu. Shows the items of its menu file
 // ("QVXMNU.QVX" unless named) and runs the chosen ones until an exit item
-// ends it with that item's exit code.
+// ends it with that item's exit code. QVXMENU --check [MENUFILE] checks a
+// menu file instead, without a screen.
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
+#include "menu/check.h"
 #include "menu/main_menu.h"
 #include "menu/session.h"
 #include "menu/startup.h"
@@ -16,11 +19,14 @@ namespace {
 
 void usage(FILE* to) {
   std::fputs("Usage: QVXMENU [MENUFILE]\n"
+             "       QVXMENU --check [MENUFILE]\n"
              "Shows the program menu of MENUFILE (default QVXMNU.QVX, looked for in $QVX,\n"
-             "beside the program, in C:\\QUORVEL and in the current directory) and runs the\n"
-             "chosen programs.\n"
+             "beside the program, in C:\\QUORVEL, in the current directory, in ~/.config/qvx\n"
+             "and in /etc/xdg/qvx) and runs the chosen programs.\n"
              "Keys: Up, Down, Home, End, PgUp, PgDn, a first letter, Enter runs, Esc exits;\n"
              "Ctrl-B and Ctrl-F switch between the colour and the monochrome scheme.\n"
+             "      --check    check the menu file instead: where it is, where each program\n"
+             "                 is, and every line the menu passes over or cuts\n"
              "  -h, --help     show this help\n"
              "      --version  show the version\n",
              to);
@@ -30,6 +36,7 @@ void usage(FILE* to) {
 
 int main(int argc, char** argv) {
   const char* fileName = nullptr;
+  bool check = false;
   qvx::host::OptionReader reader(argc, argv);
   qvx::host::Argument a{};
   while (reader.next(a)) {
@@ -41,6 +48,10 @@ int main(int argc, char** argv) {
         qvx::printVersion("QVXMENU");
         return 0;
       case qvx::host::Argument::Kind::option:
+        if (std::strcmp(a.text, "--check") == 0) {
+          check = true;
+          continue;
+        }
         std::fprintf(stderr, "QVXMENU: unknown option %s\n", a.text);
         usage(stderr);
         return 2;
@@ -53,6 +64,7 @@ int main(int argc, char** argv) {
     }
     fileName = a.text;
   }
+  if (check) return qvx::menu::checkMenu(fileName, qvx::dos::ownProgramPath(), stdout);
   // The menu needs a keyboard and a screen; from a pipe it would end at once.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("QVXMENU: standard input and output must be a terminal\n", stderr);

@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kCtrlB = 2;
 constexpr int kCtrlF = 6;
-// Titles wider than this would push the box off the 80 columns.
-constexpr int kWidestBox = 76;
 
 // Text cut to `width` characters.
 void putClipped(const std::string& text, int width) {

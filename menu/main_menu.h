@@ -10,6 +10,10 @@ struct MenuSession;
 // The text at the foot of the menu screen: 54 characters.
 extern const char kMakerNotice[];
 
+// The widest the item list's box is made: titles wider than this would push
+// it off the 80 columns, so they are cut to it.
+constexpr int kWidestBox = 76;
+
 // The main menu loop: draws the menu, runs the chosen item and any request
 // it leaves, and draws the menu again. Returns the exit code once an exit
 // item is chosen.

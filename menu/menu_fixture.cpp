@@ -24,6 +24,8 @@ void MenuTest::SetUp() {
     env.push_back(std::make_unique<test::ScopedEnv>(name, nullptr));
   env.push_back(std::make_unique<test::ScopedEnv>("QVX_CHILD_LOG", dir.file("log").c_str()));
   env.push_back(std::make_unique<test::ScopedEnv>("TERM", "xterm"));
+  // The run log goes into the test's tree.
+  env.push_back(std::make_unique<test::ScopedEnv>("XDG_STATE_HOME", dir.file("state").c_str()));
   dir.mkdir("work");
   cwd = std::make_unique<test::ScopedCwd>(dir.file("work"));
   bios::resetVideoPage();
@@ -85,6 +87,8 @@ std::vector<std::string> MenuTest::log() const {
   }
   return lines;
 }
+
+std::string MenuTest::runLog() const { return dir.exists("state/qvx/menu.log") ? dir.read("state/qvx/menu.log") : ""; }
 
 std::string MenuTest::text(const bios::VideoPage& page, int row, int column, int count) {
   std::string s;

@@ -55,6 +55,8 @@ class MenuTest : public ::testing::Test {
   void child(const std::string& relativeDir, const std::string& name);
   // Lines the child wrote to its log: "name|cwd|arg|arg...".
   std::vector<std::string> log() const;
+  // The menu's run log, in the tree's state directory.
+  std::string runLog() const;
   // Host mounts (QVXMOUNT) and where the menu is "installed"; both re-read
   // into the session.
   void mount(const std::string& spec, const std::string& ownHostPath);

@@ -84,6 +84,92 @@ TEST_F(Table, RowsBeyondTheTablesRoomArePassedOver) {
   EXPECT_EQ(t.rows[63].title, "Exit to DOS");
 }
 
+TEST_F(Table, AUtf8FileShowsItsCharactersAsCellsAndKeepsItsFileNames) {
+  // "Prospects — Café Müller" with a Linux editor; a program and a check file
+  // with an accented name, as they are on the disk.
+  MenuTable t;
+  ASSERT_EQ(readText(dir,
+                     "\xEF\xBB\xBF\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                     "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                     "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 and more\n"
+                     "Prospects \xE2\x80\x94 Caf\xC3\xA9 M\xC3\xBCller,/opt/caf\xC3\xA9/liste,M\xC3\xBCller,"
+                     "A:\\\xC3\xA9.DAT,Disquette \xC3\xA9t\xC3\xA9\n",
+                     t),
+            MenuFileError::none);
+  EXPECT_TRUE(t.utf8);
+  EXPECT_EQ(t.menuTitle, std::string(30, '\x82')) << "thirty characters, each one cell";
+  const MenuRow& r = t.rows[0];
+  EXPECT_EQ(r.title, "Prospects - Caf\x82 M\x81ller");
+  EXPECT_EQ(r.promptA, "Disquette \x82t\x82");
+  EXPECT_EQ(r.program, "/opt/caf\xC3\xA9/liste") << "a file name keeps its bytes";
+  EXPECT_EQ(r.arguments, "M\xC3\xBCller") << "and so does what a program is given";
+  EXPECT_EQ(r.checkFileA, "A:\\\xC3\xA9.DAT");
+  EXPECT_EQ(fieldAsCells(t, *r.program), "/opt/caf\x82/liste") << "shown as cells";
+
+  // 600 characters of two bytes each: cut by characters, not bytes.
+  std::string wide;
+  for (int i = 0; i < 600; ++i) wide += "\xC3\xBC";
+  ASSERT_EQ(readText(dir, "Menu\n" + wide + "\n", t), MenuFileError::none);
+  EXPECT_EQ(t.rows[0].title, std::string(kMaxLine, '\x81'));
+  // A line too long to read whole ends inside a character: still UTF-8.
+  ASSERT_EQ(readText(dir, "Caf\xC3\xA9\n" + std::string(kMaxLine * 4 - 1, 'x') + "\xC3\xA9,p\n", t), MenuFileError::none);
+  EXPECT_TRUE(t.utf8);
+  EXPECT_EQ(t.rows[0].title, std::string(kMaxLine, 'x'));
+}
+
+TEST_F(Table, AnyOtherFileIsCodePage437ByteForByte) {
+  const char* cases[] = {
+      "Caf\x82 M\x81ller\r\n\xC9\xCD\xBB Box,prog,\x82\r\n",          // code page 437
+      "Caf\xC3\xA9\r\nOne \xFF byte that is no UTF-8,prog,\xC3\xA9\r\n",  // UTF-8 but for one byte
+      "Plain\r\nASCII,prog\r\n",
+  };
+  for (const char* bytes : cases) {
+    MenuTable t;
+    ASSERT_EQ(readText(dir, bytes, t), MenuFileError::none) << bytes;
+    EXPECT_FALSE(t.utf8) << bytes;
+    std::string file(bytes);
+    std::string heading = file.substr(0, file.find('\r'));
+    std::string row = file.substr(heading.size() + 2, file.rfind('\r') - heading.size() - 2);
+    EXPECT_EQ(t.menuTitle, heading);
+    MenuRow expected = parseRow(row);
+    EXPECT_EQ(t.rows[0].title, expected.title);
+    EXPECT_EQ(t.rows[0].arguments, expected.arguments);
+    EXPECT_EQ(fieldAsCells(t, *t.rows[0].program), *t.rows[0].program);
+  }
+}
+
+TEST_F(Table, ACheckNamesEveryLineLeftOutOrCut) {
+  std::string text = "A heading longer than thirty characters\n"
+                     "One,a\n"
+                     "\n" +
+                     std::string("Zero\0byte,z\n", 12) + std::string(600, 'L') + ",p\n" +
+                     "Seven,a,b,c,d,e,f,g,h\n"
+                     "Six commas,a,b,c,d,e,\n";
+  for (int i = 0; i < 58; ++i) text += "Item,p\n";
+  text += "Late,p\n\nLater,p\n";
+  dir.write("m.qvx", text);
+  MenuTable t;
+  MenuFileNotes notes;
+  ASSERT_EQ(readMenuFile(dir.file("m.qvx").c_str(), t, &notes), MenuFileError::none);
+  EXPECT_EQ(t.rowCount, kMaxRows);
+  ASSERT_EQ(notes.rowLines.size(), 63u);
+  EXPECT_EQ(notes.rowLines[0], 2);
+  EXPECT_EQ(notes.rowLines[1], 4) << "line 3 is empty";
+  EXPECT_EQ(notes.rowLines[62], 65);
+  std::vector<std::string> said;
+  for (const MenuFileNotes::Note& n : notes.notes) said.push_back(std::to_string(n.line) + ": " + n.why);
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "1: the heading is cut to its first 30 characters",
+                      "3: an empty line: passed over",
+                      "4: the line's text ends at a zero byte; the rest is not read",
+                      "5: the line is cut to its first 550 characters",
+                      "6: the text after the seventh comma is not read",
+                      "66: past the 63rd row: passed over",
+                      "67: an empty line: passed over",
+                      "68: past the 63rd row: passed over",
+                  }));
+}
+
 TEST_F(Table, FilesWithoutATitledRowAreNoMenu) {
   const char* cases[] = {"", "Only a heading\r\n", "Heading\r\n,a.exe\r\n,b.exe,x\r\n", "\x1a Heading\r\nA,b\r\n"};
   for (const char* bytes : cases) {

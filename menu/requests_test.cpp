@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,20 @@ TEST_F(Requests, TheMessageFileIsReadOnceAndTheMailboxComesFirst) {
   EXPECT_TRUE(dir.exists("MENUMSG.QVX")) << "and the file stays for a later time";
 }
 
+TEST_F(Requests, AUtf8MessageFileIsReadByCharacters) {
+  loadMenu("Menu\nStart,start\nProposals,pwl.exe\n");
+  dir.write("MENUMSG.QVX", "\xEF\xBB\xBFpwl.exe,M\xC3\xBCller\r\n");  // with a byte order mark
+  runFirstItem();
+  EXPECT_EQ(ran().back(), "pwl.exe|M\xC3\xBCller") << "the text is handed on as it was written";
+
+  std::string wide;
+  for (int i = 0; i < 80; ++i) wide += "\xC3\xBC";
+  dir.write("log", "");
+  dir.write("MENUMSG.QVX", "pwl.exe," + wide + "\r\n");
+  runFirstItem();
+  EXPECT_EQ(ran().back(), "pwl.exe|" + wide.substr(0, 2 * (79 - 8))) << "79 characters, none cut in two";
+}
+
 TEST_F(Requests, RequestsThatNameNoRowDoNothing) {
   for (const char* request : {"nothere.exe~x", "~start", ""}) {
     dir.write("log", "");
@@ -177,6 +192,32 @@ TEST_F(Requests, TheMailboxIsPrivateAndItsTextNeverRunsPastItsEnd) {
   EXPECT_EQ(std::getenv("QVXINT60"), nullptr) << "the variable as it was before the menu";
 }
 
+TEST_F(Requests, TheBlockIsWrittenBackAfterAProgramCutItShort) {
+  const std::string path = dos::mailboxPath();
+  std::string error;
+  struct Damage {
+    const char* what;
+    std::string bytes;  // the file as the program left it
+    const char* request;
+  } damages[] = {
+      {"cut to nothing", "", "QVXMENU"},
+      {"cut inside the mailbox", std::string(4, '\0') + "pwl.e", "QVXMENU"},
+      {"signature written over", std::string(4, '\0') + "pwl.exe,X" + std::string(55, '\0') + "garbage!", "pwl.exe,X"},
+  };
+  for (const Damage& d : damages) {
+    test::writeFile(path, d.bytes);  // through another descriptor, as a program would
+    dos::rewriteMailboxBlock();
+    EXPECT_EQ(mailbox(), d.request) << d.what << ": the request, if whole, is kept";
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 76) << d.what;
+    dos::resetMailbox();
+    EXPECT_TRUE(dos::leaveRequest("other,1", error)) << d.what << ": " << error;
+    EXPECT_EQ(mailbox(), "other,1");
+    dos::resetMailbox();
+  }
+}
+
 TEST_F(Requests, WhatAKilledMenuLeftIsRemovedByTheNext) {
   dos::removeMailbox();
   test::TempDir runtime;
@@ -186,13 +227,27 @@ TEST_F(Requests, WhatAKilledMenuLeftIsRemovedByTheNext) {
   while (kill(static_cast<pid_t>(gone), 0) == 0 || errno != ESRCH) ++gone;
   const std::string stale = "qvxmenu-" + std::to_string(gone) + "-abcdef";
   const std::string alive = "qvxmenu-" + std::to_string(getppid()) + "-abcdef";
+  // A running menu in another PID namespace: its process is not seen from
+  // here, but it holds the lock on its block.
+  const std::string elsewhere = "qvxmenu-" + std::to_string(gone) + "-ghijkl";
   runtime.write(stale, std::string(76, '\0'));
   runtime.write(alive, std::string(76, '\0'));
+  runtime.write(elsewhere, std::string(76, '\0'));
   runtime.write("qvxmenu-notes.txt", "keep");
+  const int held = open(runtime.file(elsewhere).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
   ASSERT_TRUE(dos::installMailbox());
   EXPECT_FALSE(runtime.exists(stale));
   EXPECT_TRUE(runtime.exists(alive)) << "a running menu's block stays";
+  EXPECT_TRUE(runtime.exists(elsewhere)) << "a block whose lock is held stays";
   EXPECT_TRUE(runtime.exists("qvxmenu-notes.txt"));
+  // And this menu holds the lock on its own.
+  const int mine = open(dos::mailboxPath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(mine, 0);
+  EXPECT_NE(flock(mine, LOCK_EX | LOCK_NB), 0);
+  close(mine);
+  close(held);
   EXPECT_EQ(dos::mailboxPath().rfind(runtime.file("qvxmenu-" + std::to_string(getpid()) + "-"), 0), 0u);
 }
 

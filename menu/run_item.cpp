@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "menu/locate.h"
+#include "menu/run_log.h"
 #include "menu/screen/screen.h"
 #include "menu/session.h"
 #include "platform/bios/console.h"
@@ -14,6 +16,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
+#include "platform/dos/mailbox.h"
 #include "platform/dos/process.h"
 
 namespace qvx::menu {
@@ -94,7 +97,13 @@ bool errorBox(MenuSession& session, const MenuRow& row, int error) {
                        : error == dos::kLoadNotFound      ? " not found."
                        : error == dos::kLoadNotExecutable ? " is not a valid executable file."
                                                           : " - Error in execution.";
-  std::string line = row.program.value_or("") + reason;
+  // Cut to the box (columns 16 to 63), so that a long program text never
+  // runs over its frame and the reason stays in sight.
+  constexpr size_t kBoxText = 48;
+  std::string program = fieldAsCells(session.table, row.program.value_or(""));
+  const size_t reasonLength = std::strlen(reason);
+  if (program.size() + reasonLength > kBoxText) program = program.substr(0, kBoxText - reasonLength - 3) + "...";
+  std::string line = program + reason;
   putText(line.c_str());
   bool diskette = false;
   if (error == dos::kLoadNotFound && session.home.homeKind == 1) {
@@ -111,40 +120,65 @@ bool errorBox(MenuSession& session, const MenuRow& row, int error) {
   return diskette && key != kKeyEsc;
 }
 
-bool startProgram(const std::string& path, const std::string& commandLine, int& error) {
+bool startProgram(const MenuSession& session, int row, const std::string& path, const std::string& commandLine,
+                  int& error) {
   int status = 0;
+  dos::ChildRecord record;
   bios::releaseScreenForChild();
-  bool ran = dos::runProgram(path, commandLine, status);
+  bool ran = dos::runProgram(path, commandLine, status, &record);
   error = ran ? 0 : errno;
+  dos::rewriteMailboxBlock();
   bios::reclaimScreenAfterChild();
+  const std::string title = itemTitleOf(session.table, row);
+  if (ran) {
+    logProgramRun(session, title, record);
+  } else {
+    logProgramNotStarted(session, title, session.table.rows[static_cast<size_t>(row)].program.value_or(""), error, {});
+  }
   return ran;
 }
 
 }  // namespace
 
-PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::string& path) {
-  dos::PathParts program;
-  if (row.program) program = dos::splitPath(*row.program);
+std::string itemTitleOf(const MenuTable& table, int row) {
+  for (int r = row; r >= 0; --r) {
+    const Field& title = table.rows[static_cast<size_t>(r)].title;
+    if (title) return *title;
+  }
+  return "";
+}
+
+std::string disketteProgramPath(const MenuRow& row) {
+  const std::string text = row.program.value_or("");
+  const dos::PathParts program = dos::splitPath(text);
+  return std::string(program.drive) + std::string(program.directory.empty() ? ".\\" : program.directory) +
+         std::string(program.name);
+}
+
+bool findProgram(const MenuSession& session, const MenuRow& row, std::string& path, Looked* looked) {
+  if (!row.program) return false;
+  const dos::PathParts program = dos::splitPath(*row.program);
+  if (!program.directory.empty() && session.home.homeKind == 2) {
+    if (looked != nullptr) looked->push_back(*row.program);
+    if (dos::fileFound(row.program->c_str())) {
+      path = *row.program;
+      return true;
+    }
+  }
+  std::string found;
+  if (!locateFile(session.home, std::string(program.name), "WECABP", found, looked)) return false;
+  path = found + std::string(program.name);
+  return true;
+}
+
+PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::string& path, Looked* looked) {
   PrepareResult result = PrepareResult::notFound;
   if (row.promptA || row.promptB) {
     result = diskettePrompt(session, row) ? PrepareResult::ready : PrepareResult::escaped;
-    if (result == PrepareResult::ready && row.program) {
-      // A diskette row's program is taken exactly where the menu file says.
-      path = std::string(program.drive) + std::string(program.directory.empty() ? ".\\" : program.directory) +
-             std::string(program.name);
-    }
+    if (result == PrepareResult::ready && row.program) path = disketteProgramPath(row);
   }
   if (!row.program) return result;
-  if (result == PrepareResult::notFound) {
-    std::string found;
-    if (!program.directory.empty() && session.home.homeKind == 2 && dos::fileFound(row.program->c_str())) {
-      path = *row.program;
-      result = PrepareResult::ready;
-    } else if (locateFile(session.home, std::string(program.name), "WECABP", found)) {
-      path = found + std::string(program.name);
-      result = PrepareResult::ready;
-    }
-  }
+  if (result == PrepareResult::notFound && findProgram(session, row, path, looked)) result = PrepareResult::ready;
   if (result == PrepareResult::ready) changeToProgram(path);
   return result;
 }
@@ -191,7 +225,8 @@ int runItem(MenuSession& session, int rowNumber, const char* extraText) {
       // A continuation row without a program has nothing to run: it is
       // passed over and the run goes on.
       if (row.program) {
-        PrepareResult prepared = prepareProgram(session, row, path);
+        Looked looked;
+        PrepareResult prepared = prepareProgram(session, row, path, &looked);
         clearScreen(session.screenAttr);
         switch (prepared) {
           case PrepareResult::ready: {
@@ -201,12 +236,13 @@ int runItem(MenuSession& session, int rowNumber, const char* extraText) {
             setCursor(11, 0);
             std::string commandLine = firstArg.value_or("");
             if (secondArg) commandLine += " " + *secondArg;
-            failed = !startProgram(path, commandLine, error);
+            failed = !startProgram(session, current, path, commandLine, error);
             break;
           }
           case PrepareResult::notFound:
             failed = true;
             error = dos::kLoadNotFound;
+            logProgramNotStarted(session, itemTitleOf(table, current), *row.program, error, looked);
             break;
           case PrepareResult::escaped:
             break;  // the row is passed over; the run goes on

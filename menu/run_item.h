@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "menu/locate.h"
 #include "menu/menu_table.h"
 
 namespace qvx::menu {
@@ -27,6 +28,21 @@ enum class PrepareResult {
 };
 
 // Asks for diskettes, finds the program, changes drive and directory.
-PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::string& path);
+// `looked` gets the places the program was looked for.
+PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::string& path, Looked* looked = nullptr);
+
+// Where the menu takes a row's program from at Enter when it names no
+// diskette: the program as written when it names a directory that holds it
+// (on a hard-disk install), else along the steps "WECABP". False when it is
+// not found; `looked` gets the places looked at.
+bool findProgram(const MenuSession& session, const MenuRow& row, std::string& path, Looked* looked = nullptr);
+
+// The path a diskette row's program is started under, once the diskette is
+// in: exactly where the menu file says (".\\" when it names no directory).
+std::string disketteProgramPath(const MenuRow& row);
+
+// The title of the item that row `row` belongs to: its own, or that of the
+// nearest row with a title above it; "" when there is none.
+std::string itemTitleOf(const MenuTable& table, int row);
 
 }  // namespace qvx::menu

@@ -11,6 +11,7 @@
 #include "menu/locate.h"
 #include "menu/menu_table.h"
 #include "menu/run_item.h"
+#include "menu/run_log.h"
 #include "menu/session.h"
 #include "platform/dos/drives.h"
 #include "platform/host/faults.h"
@@ -82,22 +83,32 @@ TEST_F(RunItem, TheErrorBoxGivesTheLoadersReason) {
   dir.write("bad.exe", "this is not a program\n");
   chmod(dir.file("bad.exe").c_str(), 0755);
   dir.write("job.bat", "echo hi\r\n");
+  // A script whose interpreter is not there: the file is, so it is not "not
+  // found".
+  dir.write("script", "#!/nonexistent/interpreter\necho hi\n");
+  chmod(dir.file("script").c_str(), 0755);
   child("", "prog");
-  loadMenu("Menu\nBad,bad.exe\nBatch,job.bat,x y\nProg,prog\n");
+  const std::string longName = "C:\\" + std::string(396, 'L');
+  loadMenu("Menu\nBad,bad.exe\nBatch,job.bat,x y\nProg,prog\nScript,script\nLong," + longName + "\n");
   struct Case {
     int row;
-    const char* reason;
+    std::string line;  // the error box's line, cut to the box
   } cases[] = {
       {0, "bad.exe is not a valid executable file."},
       {1, "job.bat is not a valid executable file."},  // no COMSPEC
       {2, "prog - Not enough memory to execute."},
+      {3, "script is not a valid executable file."},
+      {4, "C:\\" + std::string(48 - 3 - 3 - 11, 'L') + "... not found."},
   };
   for (const Case& c : cases) {
     script({"q"});
     if (c.row == 2) host::planFault(host::FaultOp::spawn, 1, ENOMEM);
     EXPECT_EQ(runItem(session, c.row, nullptr), kBackToMenu);
     const bios::VideoPage& box = console.seen.at(0);
-    EXPECT_EQ(text(box, 6, 16, static_cast<int>(std::strlen(c.reason))), c.reason) << dump(box);
+    const int n = static_cast<int>(c.line.size());
+    EXPECT_EQ(text(box, 6, 16, n), c.line) << dump(box);
+    EXPECT_EQ(text(box, 6, 16 + n, 65 - 16 - n), std::string(static_cast<size_t>(65 - 16 - n), ' ')) << dump(box);
+    EXPECT_EQ(text(box, 6, 65, 1), "\xBA") << "the frame is whole" << dump(box);
     EXPECT_EQ(text(box, 8, 16, 32), "Press any key to return to Menu.");
   }
   EXPECT_TRUE(log().empty());
@@ -130,6 +141,29 @@ TEST_F(RunItem, AKilledChildBringsTheMenuBack) {
   EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
   ASSERT_EQ(log().size(), 2u) << "the next row still runs";
   EXPECT_TRUE(console.seen.empty()) << "no error box";
+}
+
+TEST_F(RunItem, TheRunLogRotatesAtItsLimitAndALogThatCannotBeWrittenStopsNothing) {
+  child("", "prog");
+  loadMenu("Menu\nTalk,prog,+stderr:said\n");
+  const std::string old(kRunLogLimit - 100, 'o');
+  dir.write("state/qvx/menu.log", old);
+  ASSERT_EQ(chmod(dir.file("state/qvx").c_str(), 0700), 0);
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
+  EXPECT_EQ(dir.read("state/qvx/menu.log.1"), old) << "the full log moved aside whole";
+  const std::string now = runLog();
+  EXPECT_EQ(now.find(std::string(20, 'o')), std::string::npos) << "a new log";
+  EXPECT_NE(now.find("  item: Talk\n"), std::string::npos) << now;
+  EXPECT_NE(now.find("  standard error:\n    said\n"), std::string::npos) << now;
+
+  // A state directory open to others is not written to; the row runs all the
+  // same.
+  ASSERT_EQ(chmod(dir.file("state/qvx").c_str(), 0777), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("writable by others"), std::string::npos);
+  EXPECT_EQ(runLog(), now);
+  EXPECT_EQ(log().size(), 2u);
 }
 
 class Diskettes : public MenuTest {

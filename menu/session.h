@@ -35,8 +35,9 @@ struct MenuSession {
   bool singleDriveOnA = false;
   // As named on the command line, or "QVXMNU.QVX".
   std::string menuFileName = "QVXMNU.QVX";
-  // Where the menu file was found (drive, directory, final backslash).
-  std::string menuDirectory;
+  // Where the menu file was found: its DOS path and its host path.
+  std::string menuFilePath;
+  std::string menuFileHostPath;
 
   // The cursor shape at start-up, put back at the end.
   uint16_t savedCursorShape = 0x0607;

@@ -7,6 +7,7 @@
 
 #include "menu/locate.h"
 #include "menu/menu_table.h"
+#include "menu/run_log.h"
 #include "menu/screen/screen.h"
 #include "menu/session.h"
 #include "platform/bios/console.h"
@@ -15,14 +16,14 @@
 #include "platform/dos/mailbox.h"
 #include "platform/dos/process.h"
 #include "platform/host/ascii.h"
+#include "platform/host/state_dir.h"
 
 namespace qvx::menu {
 namespace {
 
 // Reads the menu file, or ends the program on the fatal screen.
 void loadMenu(MenuSession& session) {
-  std::string path = session.menuDirectory + session.menuFileName;
-  switch (readMenuFile(path.c_str(), session.table)) {
+  switch (readMenuFile(session.menuFilePath.c_str(), session.table)) {
     case MenuFileError::none:
       return;
     case MenuFileError::noMemory:
@@ -36,7 +37,7 @@ void loadMenu(MenuSession& session) {
 
 }  // namespace
 
-void showFatalScreen(MenuSession& session, const char* message) {
+void showFatalScreen(MenuSession& session, const char* message, const Looked& looked) {
   const int error = errno;
   clearScreen(0x07);
   std::string line;
@@ -49,6 +50,7 @@ void showFatalScreen(MenuSession& session, const char* message) {
     }
   }
   if (error != 0) line += " ERRNO: " + std::to_string(error);
+  logFatal(session, line, looked);
   // A name too long for the screen would put the box off its left edge: the
   // line is cut to the 80 columns instead.
   if (line.size() > 76) line.resize(76);
@@ -62,8 +64,8 @@ void showFatalScreen(MenuSession& session, const char* message) {
   getKey(session);
 }
 
-void fatalMessage(MenuSession& session, const char* message) {
-  showFatalScreen(session, message);
+void fatalMessage(MenuSession& session, const char* message, const Looked& looked) {
+  showFatalScreen(session, message, looked);
   endProgram(session, 1);
 }
 
@@ -83,6 +85,9 @@ void endProgram(MenuSession& session, int exitCode) {
 }
 
 void startMenu(MenuSession& session, const char* fileName, const std::string& ownPath, void (*atExit)()) {
+  // A state directory that is refused is said while standard error is still
+  // the terminal's; the run log then goes unwritten.
+  (void)host::stateDirectoryUsable(false);
   dos::pointStandardErrorAtNul();
   dos::ignoreInterruptKey();
   const uint16_t equipment = bios::equipmentList();
@@ -99,10 +104,15 @@ void startMenu(MenuSession& session, const char* fileName, const std::string& ow
   session.singleDriveOnA = dos::currentDrive() == 0 && bios::disketteDrives(equipment) == 1;
   session.menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
   errno = 0;
-  if (!locateFile(session.home, session.menuFileName, "IECABW", session.menuDirectory)) {
+  Looked looked;
+  if (!locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked)) {
     errno = ENOENT;
-    fatalMessage(session, "Cannot find menu file $.");
+    fatalMessage(session, "Cannot find menu file $.", looked);
   }
+  if (!dos::resolvePath(session.menuFilePath.c_str(), session.menuFileHostPath)) session.menuFileHostPath.clear();
+  // For the programs it starts (a completion that offers this menu's
+  // programs, say).
+  if (!session.menuFileHostPath.empty()) setenv(kMenuFileVariable, session.menuFileHostPath.c_str(), 1);
   loadMenu(session);
 }
 

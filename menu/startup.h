@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "menu/locate.h"
+
 namespace qvx::menu {
 
 struct MenuSession;
@@ -14,11 +16,16 @@ struct MenuSession;
 // something to put back (it is to call exitRoutine with this session).
 void startMenu(MenuSession& session, const char* fileName, const std::string& ownPath, void (*atExit)());
 
+// The variable that tells the programs the menu starts which menu file is in
+// use (its host path).
+constexpr const char* kMenuFileVariable = "QVXMENUFILE";
+
 // Shows the fatal screen for `message` (each "$" the menu file name in upper
 // case; " ERRNO: " and errno appended when it is not 0) and waits for a key.
-void showFatalScreen(MenuSession& session, const char* message);
+// The line goes to the run log too, with the places in `looked`.
+void showFatalScreen(MenuSession& session, const char* message, const Looked& looked = {});
 // The same, then the end of the program with exit code 1.
-[[noreturn]] void fatalMessage(MenuSession& session, const char* message);
+[[noreturn]] void fatalMessage(MenuSession& session, const char* message, const Looked& looked = {});
 
 // The exit routine: blank screen in 0x07, cursor at the top left in the shape
 // it had at start-up, the mailbox taken down, the terminal given back. Runs

@@ -35,7 +35,6 @@ struct ConverterSettings {
   const char* patterns[4];   // input file patterns in search order, nullptr-ended
   bool binaryInput;          // "rb" instead of "rt"
   const char* program;       // the command's name, for its messages, usage and version
-  const char* version;
 };
 
 // What the driver keeps for one run, and what parsers and the case writer

@@ -10,7 +10,6 @@ const core::ConverterSettings kSurvivorshipSettings = {
     {"WL*.TXT", nullptr},
     false,
     "survconv",
-    "1.0",
 };
 
 }  // namespace qvx::surv

@@ -10,7 +10,6 @@ const core::ConverterSettings kVantorSettings = {
     {"WPUL*", "WPSP*", nullptr},
     false,
     "vantorconv",
-    "1.3",
 };
 
 }  // namespace qvx::vantor

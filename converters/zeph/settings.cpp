@@ -10,7 +10,6 @@ const core::ConverterSettings kZephSettings = {
     {"*.TXT", nullptr},
     false,
     "zephconv",
-    "5.02",
 };
 
 }  // namespace qvx::zeph

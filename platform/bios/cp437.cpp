@@ -1,6 +1,8 @@
 // Code page 437 as Unicode; see cp437.h.
 #include "platform/bios/cp437.h"
 
+#include "platform/host/visible_text.h"
+
 namespace qvx::bios {
 
 const uint16_t kCp437[256] = {
@@ -65,6 +67,98 @@ int cp437FromCodePoint(uint32_t codePoint) {
     if (kCp437[code] == codePoint) return code;
   }
   return -1;
+}
+
+namespace {
+
+// The bare letters of U+00C0 to U+017F, for those code page 437 lacks.
+constexpr char kBareLatin[] =
+    "AAAAAAACEEEEIIII"
+    "DNOOOOOxOUUUUY?s"
+    "aaaaaaaceeeeiiii"
+    "dnooooo/ouuuuy?y"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(sizeof kBareLatin - 1 == 0x180 - 0xC0);
+
+struct StandIn {
+  uint32_t codePoint;
+  const char* text;
+};
+constexpr StandIn kStandIns[] = {
+    {0x2010, "-"},   {0x2011, "-"},  {0x2012, "-"},   {0x2013, "-"},  {0x2014, "-"},  {0x2015, "-"},
+    {0x2212, "-"},   {0x00AD, "-"},  {0x2018, "'"},   {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},
+    {0x2032, "'"},   {0x00B4, "'"},  {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x2033, "\""},
+    {0x2039, "<"},   {0x203A, ">"},  {0x2026, "..."}, {0x00A9, "(C)"}, {0x00AE, "(R)"}, {0x2122, "TM"},
+    {0x20AC, "EUR"}, {0x00A6, "|"},  {0x00B8, ","},   {0x00B9, "1"},  {0x00B3, "3"},  {0x00BE, "3/4"},
+    {0x02C6, "^"},   {0x02DC, "~"},  {0x2002, " "},   {0x2003, " "},  {0x2009, " "},  {0x202F, " "},
+    {0x2044, "/"},   {0x2030, "%"},  {0x00A8, "\""},
+};
+
+// The cell for a code point, the control-range glyphs included (never 0,
+// which ends a text).
+int cellFor(uint32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
+  int code = cp437FromCodePoint(cp);
+  if (code >= 0) return code;
+  for (int c = 1; c < 0x20; ++c) {
+    if (kCp437[c] == cp) return c;
+  }
+  return cp == kCp437[0x7F] ? 0x7F : -1;
+}
+
+}  // namespace
+
+bool isUtf8Text(std::string_view bytes) {
+  bool multiByte = false;
+  for (size_t i = 0; i < bytes.size();) {
+    uint32_t cp = 0;
+    size_t n = host::utf8Sequence(bytes, i, cp);
+    if (n == 0) return false;
+    multiByte = multiByte || n > 1;
+    i += n;
+  }
+  return multiByte;
+}
+
+std::string utf8ToCp437(std::string_view text) {
+  std::string cells;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = 0;
+    size_t n = host::utf8Sequence(text, i, cp);
+    if (n == 0) {
+      cells += '?';
+      ++i;
+      continue;
+    }
+    i += n;
+    if (cp < 0x80) {
+      cells += static_cast<char>(cp);  // ASCII and the control codes, as a code page 437 file has them
+      continue;
+    }
+    if (cp == 0xFEFF || (cp >= 0x0300 && cp <= 0x036F)) continue;
+    int cell = cellFor(cp);
+    if (cell > 0) {
+      cells += static_cast<char>(cell);
+      continue;
+    }
+    const char* standIn = "?";
+    if (cp >= 0xC0 && cp < 0x180 && kBareLatin[cp - 0xC0] != '?') {
+      cells += kBareLatin[cp - 0xC0];
+      continue;
+    }
+    for (const StandIn& s : kStandIns) {
+      if (s.codePoint == cp) standIn = s.text;
+    }
+    cells += standIn;
+  }
+  return cells;
+}
+
+std::string cp437ToUtf8Text(std::string_view cells) {
+  std::string text;
+  char bytes[3];
+  for (char c : cells) text.append(bytes, cp437ToUtf8(static_cast<uint8_t>(c), bytes));
+  return text;
 }
 
 }  // namespace qvx::bios

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -80,7 +82,7 @@ bool privateDirectory(const char* dir) {
 // tell the ones a killed menu left behind.
 std::string namePrefix(long pid) { return "qvxmenu-" + std::to_string(pid) + "-"; }
 
-// The menu that made `name` ("qvxmenu-PID-XXXXXX") is gone.
+// The menu that made `name` ("qvxmenu-PID-XXXXXX") is not a process here.
 bool leftByAGoneMenu(const char* name) {
   if (std::strncmp(name, "qvxmenu-", 8) != 0) return false;
   char* end = nullptr;
@@ -89,32 +91,85 @@ bool leftByAGoneMenu(const char* name) {
   return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// Removes the block `name` in `dirFd` when no menu holds its lock. A menu in
+// another PID namespace is no process here, but its lock is seen.
+bool removeUnlockedBlock(int dirFd, const char* name) {
+  int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool removed = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                 flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dirFd, name, 0) == 0;
+  close(fd);
+  return removed;
+}
+
 // Removes what menus that were killed (SIGKILL, a power cut) left in `dir`:
-// only this user's own blocks, and private directories holding them.
-void removeLeftOvers(const std::string& dir) {
+// only this user's own blocks that no menu holds, and the private
+// directories they were in. True when something was removed.
+bool removeLeftOvers(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
+  if (d == nullptr) return false;
   const int fd = dirfd(d);
+  bool removed = false;
   while (struct dirent* e = readdir(d)) {
     if (!leftByAGoneMenu(e->d_name)) continue;
     struct stat st;
     if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid()) continue;
     if (S_ISREG(st.st_mode)) {
-      unlinkat(fd, e->d_name, 0);
+      removed = removeUnlockedBlock(fd, e->d_name) || removed;
     } else if (S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0) {
-      removeLeftOvers(dir + "/" + e->d_name);  // its block, made by the same menu
-      unlinkat(fd, e->d_name, AT_REMOVEDIR);
+      // Only once its block went: an empty one may be a menu's that is
+      // about to make its block in it.
+      if (removeLeftOvers(dir + "/" + e->d_name)) removed = unlinkat(fd, e->d_name, AT_REMOVEDIR) == 0 || removed;
     }
   }
   closedir(d);
+  return removed;
 }
 
-// Creates the file exclusively (mkostemp: O_EXCL, mode 0600, so nothing that
-// already has the name, a link included, is ever opened).
+// Gives the new file `from` the name `to`, never replacing a file there.
+bool giveName(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(from, to) != 0) return false;  // a file system without the flag
+  unlink(from);
+  return true;
+}
+
+// Creates the block file in `dir`, locked. It is made exclusively (mkostemp:
+// O_EXCL, mode 0600, so nothing that already has the name, a link included,
+// is ever opened) under a name that no menu takes for a left-over, and gets
+// its own name only once it holds the lock, so that another menu never
+// finds it unlocked.
+int createLockedBlock(const std::string& dir) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string pattern = dir + "/qvxmenu-new-XXXXXX";
+    std::vector<char> made(pattern.begin(), pattern.end());
+    made.push_back('\0');
+    int fd = mkostemp(made.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    fchmod(fd, 0600);
+    // A file system without such locks still has the block, as before.
+    (void)flock(fd, LOCK_EX | LOCK_NB);
+    std::string name = dir + "/" + namePrefix(getpid()) + (made.data() + made.size() - 7);
+    if (copyText(block.path, name) && giveName(made.data(), block.path)) return fd;
+    const int error = errno;
+    unlink(made.data());
+    close(fd);
+    block.path[0] = '\0';
+    if (error != EEXIST) {
+      errno = error;
+      return -1;
+    }
+  }
+  return -1;
+}
+
 int createBlockFile() {
   std::string dir;
   if (privateDirectory(std::getenv("XDG_RUNTIME_DIR"))) {
     dir = std::getenv("XDG_RUNTIME_DIR");
+    removeLeftOvers(dir);
   } else {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
@@ -130,23 +185,26 @@ int createBlockFile() {
       return -1;
     }
   }
-  if (block.dir[0] == '\0') removeLeftOvers(dir);
-  std::string pattern = dir + "/" + namePrefix(getpid()) + "XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0 || !copyText(block.path, buf.data())) {
-    if (fd >= 0) {
-      unlink(buf.data());
-      close(fd);
-      errno = ENAMETOOLONG;
-    }
+  int fd = createLockedBlock(dir);
+  if (fd < 0) {
+    const int error = errno;
     if (block.dir[0] != '\0') rmdir(block.dir);
     block.dir[0] = '\0';
-    return -1;
+    errno = error;
   }
-  fchmod(fd, 0600);
   return fd;
+}
+
+// The block as the menu made it, with `mailbox` in its mailbox, and the
+// previous vector's value after it.
+bool writeBlock(int fd, const uint8_t* mailbox) {
+  uint8_t head[kMailboxBlockSize] = {};
+  uint32_t length = static_cast<uint32_t>(previousValue.size());
+  for (int i = 0; i < 4; ++i) head[i] = static_cast<uint8_t>(length >> (8 * i));
+  std::memcpy(head + kMailboxOffset, mailbox, kMailboxSize);
+  std::memcpy(head + kSignatureOffset, kMailboxSignature, sizeof kMailboxSignature);
+  return writeAllAt(fd, head, sizeof head, 0) &&
+         writeAllAt(fd, previousValue.data(), previousValue.size(), kMailboxBlockSize);
 }
 
 }  // namespace
@@ -165,13 +223,9 @@ bool installMailbox() {
 
   int fd = createBlockFile();
   if (fd < 0) return false;
-  uint8_t head[kMailboxBlockSize] = {};
-  uint32_t length = static_cast<uint32_t>(previousValue.size());
-  for (int i = 0; i < 4; ++i) head[i] = static_cast<uint8_t>(length >> (8 * i));
-  std::memcpy(head + kMailboxOffset, kMailboxSignature, sizeof kMailboxSignature);
-  std::memcpy(head + kSignatureOffset, kMailboxSignature, sizeof kMailboxSignature);
-  if (!writeAllAt(fd, head, sizeof head, 0) ||
-      !writeAllAt(fd, previousValue.data(), previousValue.size(), kMailboxBlockSize)) {
+  uint8_t mailbox[kMailboxSize] = {};
+  std::memcpy(mailbox, kMailboxSignature, sizeof kMailboxSignature);
+  if (!writeBlock(fd, mailbox)) {
     int saved = errno;
     close(fd);
     unlinkNow();
@@ -192,6 +246,23 @@ bool readMailbox(uint8_t (&mailbox)[kMailboxSize]) {
 
 void resetMailbox() {
   if (block.fd >= 0) writeAllAt(block.fd, kMailboxSignature, sizeof kMailboxSignature, kMailboxOffset);
+}
+
+void rewriteMailboxBlock() {
+  if (block.fd < 0) return;
+  uint8_t mailbox[kMailboxSize] = {};
+  // A file cut short holds no request (a request is only written into a
+  // whole block).
+  if (!readAllAt(block.fd, mailbox, kMailboxSize, kMailboxOffset)) {
+    std::memset(mailbox, 0, sizeof mailbox);
+    std::memcpy(mailbox, kMailboxSignature, sizeof kMailboxSignature);
+  }
+  // Nothing to do when it fails: the next program's requests find no menu,
+  // as they would have without this.
+  if (writeBlock(block.fd, mailbox) &&
+      ftruncate(block.fd, static_cast<off_t>(kMailboxBlockSize + previousValue.size())) != 0) {
+  }
+  fchmod(block.fd, 0600);
 }
 
 void removeMailbox() {

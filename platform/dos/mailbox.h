@@ -15,7 +15,10 @@
 // directory under $TMPDIR or /tmp; it is never opened through a symbolic
 // link. It is removed when the menu ends, also at a signal that ends it
 // (SIGTERM, SIGHUP, SIGQUIT, a crash); what a menu that was killed outright
-// left is removed when the next one starts.
+// left is removed when the next one starts. A running menu holds a lock
+// (flock) on its block, and a menu removes only blocks whose lock it can
+// take: a menu in another PID namespace, which kill() cannot see, keeps its
+// block.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +42,11 @@ bool installMailbox();
 bool readMailbox(uint8_t (&mailbox)[kMailboxSize]);
 // Makes the mailbox begin with the signature again.
 void resetMailbox();
+// Writes the whole block back through the menu's own descriptor, keeping
+// what the mailbox holds, after a started program has run: one that cut the
+// file short (": > $QVXINT60") or wrote over its signature does not break the
+// requests of later ones.
+void rewriteMailboxBlock();
 // Removes the block and gives QVXINT60 its previous value back.
 void removeMailbox();
 // The host path of the block ("" when there is none).

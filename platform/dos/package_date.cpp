@@ -1,57 +1,29 @@
 // The package date; see package_date.h.
 #include "platform/dos/package_date.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include "platform/host/clock.h"
+#include "platform/host/state_dir.h"
 
 namespace qvx::dos {
 namespace {
 
-std::string stateDir() {
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/qvx";
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "/tmp") + "/.local/state/qvx";
-}
-
 int64_t readOffset() {
-  std::string path = stateDir() + "/clock";
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) return 0;
-  long long offset = 0;
-  if (std::fscanf(f, "%lld", &offset) != 1) offset = 0;
-  std::fclose(f);
+  std::string text;
+  if (!host::readStateFile("clock", text, 64)) return 0;
+  char* end = nullptr;
+  errno = 0;
+  long long offset = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str() || errno == ERANGE) return 0;
   return offset;
 }
 
-void makeDirs(const std::string& dir) {
-  for (size_t pos = 1; pos != std::string::npos; pos = dir.find('/', pos + 1)) {
-    mkdir(dir.substr(0, pos).c_str(), 0700);
-  }
-  mkdir(dir.c_str(), 0700);
-}
-
-bool writeOffset(int64_t offset) {
-  std::string dir = stateDir();
-  makeDirs(dir);
-  std::string path = dir + "/clock";
-  std::string temp = path + ".new";
-  FILE* f = std::fopen(temp.c_str(), "w");
-  if (f == nullptr) return false;
-  bool ok = std::fprintf(f, "%" PRId64 "\n", offset) > 0;
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (fsync(fileno(f)) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  return ok && std::rename(temp.c_str(), path.c_str()) == 0;
-}
+bool writeOffset(int64_t offset) { return host::writeStateFile("clock", std::to_string(offset) + "\n"); }
 
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 

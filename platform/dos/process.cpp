@@ -10,9 +10,11 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/dos/drives.h"
+#include "platform/dos/error_pipe.h"
 #include "platform/dos/host_paths.h"
 #include "platform/dos/dos_path.h"
 #include "platform/host/ascii.h"
@@ -40,9 +42,8 @@ std::string extensionOf(const std::string& path) {
   return std::string(name.substr(dot + 1));
 }
 
-// The host file that a program path names, with the loader's extension
-// tries; `batch` tells whether it is a batch file. False (ENOENT) when none
-// exists.
+}  // namespace
+
 bool findProgramFile(const std::string& dosPath, std::string& hostPath, bool& batch) {
   std::vector<std::string> candidates;
   if (extensionOf(dosPath).empty()) {
@@ -59,6 +60,8 @@ bool findProgramFile(const std::string& dosPath, std::string& hostPath, bool& ba
   errno = kLoadNotFound;
   return false;
 }
+
+namespace {
 
 // The loader's error number for what posix_spawn reported.
 int loaderError(int error) {
@@ -167,6 +170,12 @@ class IgnoreKeyboardSignals {
   struct sigaction savedQuit_ {};
 };
 
+int64_t monotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 // The child stopped. Asking for the terminal (SIGTTIN, SIGTTOU) it gets it,
 // when the menu has it to give. Stopped from its keyboard (Ctrl-Z) or by
 // SIGSTOP, the menu stops too, as a job of the shell it came from, and both
@@ -176,7 +185,7 @@ void childStopped(int sig) {
   resumeChild(SIGCONT);
 }
 
-bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
+bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus, ChildRecord* record) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -216,6 +225,12 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
 #endif
   }
   posix_spawnattr_setflags(&attr, flags);
+  // With a record, standard error goes to the record; where no pipe can be
+  // had, to the null device as without one.
+  ErrorPipe errors;
+  if (record != nullptr && errors.open()) {
+    posix_spawn_file_actions_adddup2(&actions, errors.programEnd(), STDERR_FILENO);
+  }
 
   IgnoreKeyboardSignals quiet(terminal < 0);
   running.terminal = terminal;
@@ -226,6 +241,7 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &saved);
   pid_t pid = -1;
+  const int64_t start = monotonicMs();
   int error = host::faultNow(host::FaultOp::spawn)
                   ? errno
                   : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
@@ -236,6 +252,7 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
   sigprocmask(SIG_SETMASK, &saved, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  errors.started();
   if (error != 0) {
     host::removeSignalCleanup(passOnAtSignal);
     running.terminal = -1;
@@ -247,17 +264,7 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
     host::setForegroundGroup(terminal, pid);
   }
   int status = 0;
-  bool ended = true;
-  for (;;) {
-    pid_t got = waitpid(pid, &status, WUNTRACED);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ended = false;  // it ran; its end cannot be read
-      break;
-    }
-    if (!WIFSTOPPED(status)) break;
-    childStopped(WSTOPSIG(status));
-  }
+  const bool ended = errors.waitFor(pid, status, childStopped);
   host::removeSignalCleanup(passOnAtSignal);
   running.pid = 0;
   running.group = 0;
@@ -265,11 +272,17 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus) {
   // made), the menu takes it back before it reads keys again.
   if (terminal >= 0) host::setForegroundGroup(terminal, getpgrp());
   running.terminal = -1;
-  if (!ended) {
-    exitStatus = 0;
-    return true;
+  exitStatus = !ended ? 0 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (record != nullptr) {
+    record->endKnown = ended;
+    record->exitStatus = ended && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    record->signal = ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    record->milliseconds = monotonicMs() - start;
+    errors.finish();
+    record->standardError = errors.text();
+    record->standardErrorCut = errors.cut();
+    record->standardErrorHeld = errors.heldOpen();
   }
-  exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return true;
 }
 
@@ -295,7 +308,7 @@ std::vector<std::string> splitCommandTail(const std::string& tail) {
   return args;
 }
 
-bool runProgram(const std::string& dosPath, const std::string& commandTail, int& exitStatus) {
+bool runProgram(const std::string& dosPath, const std::string& commandTail, int& exitStatus, ChildRecord* record) {
   std::string program;
   bool batch = false;
   if (!findProgramFile(dosPath, program, batch)) return false;
@@ -314,7 +327,15 @@ bool runProgram(const std::string& dosPath, const std::string& commandTail, int&
     args = {program};
   }
   for (std::string& a : splitCommandTail(commandTail)) args.push_back(std::move(a));
-  return spawnAndWait(args, exitStatus);
+  if (record != nullptr) {
+    record->program = args[0];
+    record->arguments.assign(args.begin() + 1, args.end());
+  }
+  if (spawnAndWait(args, exitStatus, record)) return true;
+  // The file is there, so what the system did not find is what runs it: the
+  // interpreter of a script ("#!"), or the command interpreter.
+  if (errno == kLoadNotFound && isRegularFile(program)) errno = kLoadNotExecutable;
+  return false;
 }
 
 bool pointStandardErrorAtNul() {

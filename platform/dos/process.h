@@ -22,6 +22,7 @@
 // it waits.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,35 @@ enum : int {
   kLoadNoMemory = 12,
 };
 
+// The host file that the loader starts for the program path `dosPath`, with
+// its extension tries; `batch` tells whether it is a batch file. False
+// (errno kLoadNotFound) when there is none.
+bool findProgramFile(const std::string& dosPath, std::string& hostPath, bool& batch);
+
+// What became of a program that was started, for a log.
+struct ChildRecord {
+  std::string program;                 // the host file started (COMSPEC for a ".bat")
+  std::vector<std::string> arguments;  // those after the program's own name
+  bool endKnown = true;                // false: its end could not be read
+  int exitStatus = 0;                  // when it exited
+  int signal = 0;                      // the signal that ended it, or 0
+  int64_t milliseconds = 0;            // from its start to its end
+  std::string standardError;           // the first ErrorPipe::kKept bytes it wrote there
+  bool standardErrorCut = false;       // it wrote more
+  bool standardErrorHeld = false;      // a program it started still held standard error
+};
+
 // Starts the program at `dosPath` with the command tail and waits for it to
 // end. True when it ran (`exitStatus` gets its exit code, or 128 plus the
 // signal that ended it). False with errno set when it could not be started:
 // kLoadNotFound (no such file), kLoadNotExecutable (not a program this system
-// can run, or a ".bat" without COMSPEC), kLoadNoMemory (no room for a new
-// process), or another error number of the system.
-bool runProgram(const std::string& dosPath, const std::string& commandTail, int& exitStatus);
+// can run, a script whose interpreter is missing, or a ".bat" without
+// COMSPEC), kLoadNoMemory (no room for a new process), or another error
+// number of the system. With a `record`, the program's standard error goes
+// into it through a pipe (instead of the menu's, the null device), and
+// `record` tells what was started and how it ended.
+bool runProgram(const std::string& dosPath, const std::string& commandTail, int& exitStatus,
+                ChildRecord* record = nullptr);
 
 // Points handle 2 at the null device for the rest of the run, so every
 // program started later inherits a standard error whose output is discarded.

@@ -16,7 +16,6 @@ const ConverterSettings kScriptSettings = {
     {"WPUL*", "WPSP*", nullptr},
     false,
     "qvx_testconv",
-    "0.1",
 };
 
 ParseResult ScriptParser::parseReport(ConverterRun& run, PrintFile& file) {

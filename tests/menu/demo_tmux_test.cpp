@@ -37,7 +37,8 @@ class DemoTest : public ::testing::Test {
     ASSERT_TRUE(pane.start("#!/bin/sh\n"
                            "cd '" + work + "'\n"
                            "stty -g > ../before\n"
-                           "QVXMOUNT='A=" + work + "/floppy;C=/;D=" + work + "' QVX='" + work + "' PATH='" + bin +
+                           "QVXMOUNT='A=" + work + "/floppy;C=/;D=" + work + "' QVX='" + work +
+                           "' XDG_STATE_HOME='" + dir.file("state") + "' PATH='" + bin +
                            ":'\"$PATH\" LESS= sh -c 'echo $$ > ../pid; exec \"$0\"' '" + path + "'\n"
                            "echo $? > ../status.new && mv ../status.new ../status\n"
                            "stty -g > ../after\n"

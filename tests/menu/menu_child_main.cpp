@@ -4,6 +4,15 @@
 // it act, in order:
 //   +say:TEXT      prints TEXT on standard output
 //   +stderr        writes to standard error
+//   +stderr:TEXT   writes TEXT and a line end to standard error
+//   +flood:N       writes N bytes to standard error
+//   +linger        leaves a program behind that holds standard error: a
+//                  second on, it writes 200000 bytes there, then logs
+//                  "lingered|PID" (so it neither blocked nor died) and
+//                  holds standard error for a minute more
+//   +env:NAME      logs "env|NAME|" and the variable's value
+//   +truncatebox   cuts the file QVXINT60 names to nothing
+//   +exit:N        ends with exit status N
 //   +request:TEXT  leaves TEXT in the menu's mailbox
 //   +msgfile:TEXT  writes TEXT as the first line of MENUMSG.QVX here
 // In TEXT a "~" stands for a comma, which a menu row cannot hold.
@@ -35,10 +44,12 @@ std::string commas(std::string text) {
   return text;
 }
 
-void logLine(const std::string& text) {
-  if (FILE* f = std::fopen(std::getenv("QVX_CHILD_LOG"), "a")) {
-    std::fprintf(f, "%s\n", text.c_str());
-    std::fclose(f);
+void logLine(const std::string& line) {
+  if (const char* log = std::getenv("QVX_CHILD_LOG")) {
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "%s\n", line.c_str());
+      std::fclose(f);
+    }
   }
 }
 
@@ -51,12 +62,7 @@ int main(int argc, char** argv) {
   if (getcwd(cwd, sizeof cwd) == nullptr) std::strcpy(cwd, "?");
   std::string line = std::string(own) + "|" + cwd;
   for (int i = 1; i < argc; ++i) line += std::string("|") + argv[i];
-  if (const char* log = std::getenv("QVX_CHILD_LOG")) {
-    if (FILE* f = std::fopen(log, "a")) {
-      std::fprintf(f, "%s\n", line.c_str());
-      std::fclose(f);
-    }
-  }
+  logLine(line);
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("+say:", 0) == 0) {
@@ -64,6 +70,29 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     } else if (a == "+stderr") {
       std::fputs("NOISE ON STANDARD ERROR\n", stderr);
+    } else if (a.rfind("+stderr:", 0) == 0) {
+      std::fprintf(stderr, "%s\n", commas(a.substr(8)).c_str());
+    } else if (a.rfind("+flood:", 0) == 0) {
+      std::string bytes(std::strtoul(a.c_str() + 7, nullptr, 10), 'f');
+      std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    } else if (a == "+linger") {
+      if (fork() == 0) {
+        sleep(1);
+        std::string bytes(200000, 'l');
+        bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), stderr) == bytes.size() && std::fflush(stderr) == 0;
+        logLine((wrote ? "lingered|" : "lingered but could not write|") + std::to_string(getpid()));
+        sleep(60);
+        _exit(0);
+      }
+    } else if (a.rfind("+env:", 0) == 0) {
+      const char* value = std::getenv(a.c_str() + 5);
+      logLine("env|" + a.substr(5) + "|" + (value != nullptr ? value : "(unset)"));
+    } else if (a == "+truncatebox") {
+      if (const char* box = std::getenv("QVXINT60")) {
+        if (FILE* f = std::fopen(box, "w")) std::fclose(f);
+      }
+    } else if (a.rfind("+exit:", 0) == 0) {
+      return std::atoi(a.c_str() + 6);
     } else if (a.rfind("+request:", 0) == 0) {
       std::string error;
       if (!qvx::dos::leaveRequest(commas(a.substr(9)), error)) std::printf("no request: %s\n", error.c_str());

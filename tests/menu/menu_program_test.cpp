@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,7 @@ class MenuProgram : public ::testing::Test {
     ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), dir.file("prog").c_str()), 0);
     ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
     options.env["XDG_RUNTIME_DIR"] = runtime.path();
+    options.env["XDG_STATE_HOME"] = dir.file("state");
   }
   // However the menu ended, its mailbox is gone.
   void TearDown() override { EXPECT_TRUE(runtime.list().empty()) << "left in the runtime directory"; }
@@ -80,6 +82,25 @@ class MenuProgram : public ::testing::Test {
   bool start(const std::vector<std::string>& args = {}, int rows = 25, int columns = 80) {
     return screen.start(test::binPath("QVXMENU"), args, options, rows, columns);
   }
+  // The records of the run log, each whole.
+  std::vector<std::string> runLog() {
+    std::vector<std::string> records;
+    const std::string all = dir.exists("state/qvx/menu.log") ? dir.read("state/qvx/menu.log") : "";
+    for (size_t start = 0; start < all.size();) {
+      size_t end = all.find("\n\n", start);
+      if (end == std::string::npos) end = all.size();
+      records.push_back(all.substr(start, end + 1 - start));
+      start = end + 2;
+    }
+    return records;
+  }
+  // Types `keys` and waits for the menu to be back.
+  void runAndBack(const std::string& keys) {
+    screen.type(keys);
+    screen.pump(300);
+    ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
+  }
+  std::string childLog() { return dir.exists("log") ? dir.read("log") : ""; }
   // The terminal is as the shell left it: the main screen, the cursor shown,
   // the terminal's mode cooked again.
   void expectTerminalBack(const PtyScreen& s) {
@@ -146,10 +167,12 @@ TEST_F(MenuProgram, FatalScreensWaitForAKeyAndEndWithExitCodeOne) {
       {"Only a heading\r\n", {}, "Menu file QVXMNU.QVX is empty or invalid."},
       {"Heading\r\n,prog\r\n,prog,x\r\n", {}, "Menu file QVXMNU.QVX is empty or invalid."},
   };
+  std::vector<std::string> places;
   for (const Case& c : cases) {
     TempDir here;
     options.cwd = here.path();
     if (c.file != nullptr) here.write("QVXMNU.QVX", c.file);
+    places.push_back(here.file(c.file != nullptr ? "QVXMNU.QVX" : "nosuch.qvx"));
     PtyScreen s;
     ASSERT_TRUE(s.start(test::binPath("QVXMENU"), c.args, options));
     ASSERT_TRUE(s.waitFor("Press any key.")) << s.text();
@@ -160,6 +183,17 @@ TEST_F(MenuProgram, FatalScreensWaitForAKeyAndEndWithExitCodeOne) {
     EXPECT_EQ(s.wait(), 1) << c.line;
     EXPECT_FALSE(s.screen.alternateScreen);
   }
+  // Each is in the run log too: the file not found with every place looked
+  // at, the others with the file that was found.
+  std::vector<std::string> records = runLog();
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_NE(records[i].find(std::string(" fatal: ") + cases[i].line + "\n"), std::string::npos) << records[i];
+    const std::string where = i == 0 ? "  looked in:\n" : "  menu file: " + places[i] + "\n";
+    EXPECT_NE(records[i].find(where), std::string::npos) << records[i];
+  }
+  EXPECT_NE(records[0].find("  menu file: nosuch.qvx\n"), std::string::npos) << records[0];
+  EXPECT_NE(records[0].find("\n    " + places[0] + "\n"), std::string::npos) << records[0];
 }
 
 TEST_F(MenuProgram, ExitItemsEndWithTheirCodesAndTheTerminalBack) {
@@ -237,6 +271,190 @@ TEST_F(MenuProgram, TheTerminalAndTheMailboxArePutBackAtEverySignalThatEndsIt) {
     EXPECT_EQ(box.rfind(runtime.path() + "/", 0), 0u) << box;
     EXPECT_NE(lstat(box.c_str(), &st), 0) << "the mailbox is gone after signal " << sig;
   }
+}
+
+TEST_F(MenuProgram, TheRunLogTellsWhatEachProgramWroteAndHowItEnded) {
+  menu("Menu\r\nFail,prog,+stderr:it~failed +exit:7\r\nDie,prog,+stderr:last-words +kill\r\n"
+       "Flood,prog,+flood:300000\r\nMissing,nosuch,x\r\nEscape,prog,+stderr:\x1b]2;TITLE\x07\x1b[2J\r\n");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  runAndBack("\r");
+  runAndBack("\x1b[B\r");
+  runAndBack("\x1b[B\r");  // more than a pipe holds: the menu reads it while the program runs
+  screen.type("\x1b[B\r");
+  ASSERT_TRUE(screen.waitFor("nosuch not found.")) << screen.text();
+  runAndBack("x");
+  runAndBack("\x1b[B\r");
+  EXPECT_EQ(screen.text().find("failed"), std::string::npos) << "standard error stays off the screen";
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("state/qvx/menu.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::vector<std::string> records = runLog();
+  ASSERT_EQ(records.size(), 5u) << dir.read("state/qvx/menu.log");
+  const std::string common = "  menu file: " + dir.file("QVXMNU.QVX") + "\n";
+  const std::string program = "  program: " + dir.file("prog") + "\n";
+  struct Expected {
+    std::vector<std::string> parts;
+  } expected[] = {
+      {{" program run\n", common, "  item: Fail\n", program, "  arguments: +stderr:it~failed +exit:7\n",
+        "  ended: exit status 7, after ", "  standard error:\n    it,failed\n"}},
+      {{" program run\n", "  item: Die\n", program, "  ended: killed by signal 9 (Killed), after ",
+        "  standard error:\n    last-words\n"}},
+      {{"  item: Flood\n", "  ended: exit status 0, after ",
+        "  standard error (its first 4096 bytes; it wrote more, not kept):\n    " + std::string(4096, 'f') + "\n"}},
+      {{" program not started\n", common, "  item: Missing\n", "  program: nosuch\n",
+        "  reason: not found (error 2)\n", "  looked in:\n    " + dir.file("nosuch") + "\n"}},
+      // A program's escape sequences are shown, never obeyed, by whoever reads the log.
+      {{"  item: Escape\n", "  arguments: +stderr:\\x1b]2;TITLE\\x07\\x1b[2J\n",
+        "  standard error:\n    \\x1b]2;TITLE\\x07\\x1b[2J\n"}},
+  };
+  for (size_t i = 0; i < records.size(); ++i) {
+    for (const std::string& part : expected[i].parts) EXPECT_NE(records[i].find(part), std::string::npos) << part << records[i];
+    EXPECT_EQ(records[i][4], '-') << "begins with the date: " << records[i];
+  }
+}
+
+TEST_F(MenuProgram, AProgramThatLeavesAnotherHoldingStandardErrorNeitherHoldsTheMenuNorDies) {
+  menu("Menu\r\nLinger,prog,+linger\r\n");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Linger"));
+  // The program left behind holds the pipe for a minute: the menu is back
+  // long before.
+  runAndBack("\r");
+  std::string lingered;
+  for (int i = 0; i < 500 && lingered.empty(); ++i) {
+    size_t at = childLog().find("lingered");
+    if (at != std::string::npos) lingered = childLog().substr(at);
+    screen.pump(20);
+  }
+  EXPECT_EQ(lingered.rfind("lingered|", 0), 0u) << "it wrote all it had, neither blocked nor killed: " << lingered;
+  if (size_t bar = lingered.find('|'); bar != std::string::npos) kill(std::atoi(lingered.c_str() + bar + 1), SIGKILL);
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  std::vector<std::string> records = runLog();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].find("  (a program it started still held standard error; what that writes is not kept)\n"),
+            std::string::npos)
+      << records[0];
+}
+
+TEST_F(MenuProgram, AMenuFileInTheUsersConfigurationIsFoundAndNamedToItsPrograms) {
+  TempDir elsewhere;
+  options.cwd = elsewhere.path();
+  options.env["HOME"] = dir.file("home");
+  options.unsetEnv.push_back("XDG_CONFIG_HOME");
+  options.unsetEnv.push_back("QVXMENUFILE");
+  ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), elsewhere.file("prog").c_str()), 0);
+  dir.write("home/.config/qvx/QVXMNU.QVX", "Menu\r\nWhere,prog,+env:QVXMENUFILE\r\n");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Where")) << screen.text();
+  runAndBack("\r");
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  EXPECT_NE(childLog().find("env|QVXMENUFILE|" + dir.file("home/.config/qvx/QVXMNU.QVX") + "\n"), std::string::npos)
+      << childLog();
+}
+
+TEST_F(MenuProgram, Utf8AndCodePage437MenuFilesShowTheSameCharacters) {
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"UTF-8", "Caf\xC3\xA9 \xE2\x95\x90 Menu\r\nProspects \xE2\x80\x94 Caf\xC3\xA9 M\xC3\xBCller,prog\r\n"},
+      {"code page 437", "Caf\x82 \xCD Menu\r\nProspects - Caf\x82 M\x81ller,prog\r\n"},
+  };
+  for (const Case& c : cases) {
+    menu(c.file);
+    PtyScreen s;
+    ASSERT_TRUE(s.start(test::binPath("QVXMENU"), {}, options));
+    ASSERT_TRUE(s.waitFor("Exit to DOS")) << c.what;
+    EXPECT_NE(s.text().find("Prospects - Caf\xC3\xA9 M\xC3\xBCller"), std::string::npos) << c.what << s.text();
+    EXPECT_NE(s.text().find("Caf\xC3\xA9 \xE2\x95\x90 Menu"), std::string::npos) << c.what << s.text();
+    s.type("\x1b");
+    EXPECT_EQ(s.wait(), 0);
+  }
+}
+
+TEST_F(MenuProgram, RequestsStillWorkAfterAProgramCutTheMailboxShort) {
+  ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), dir.file("other").c_str()), 0);
+  menu("Menu\r\nCut,prog,+truncatebox\r\nAsk,prog,+request:other~AFTER\r\nOther,other\r\n");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  runAndBack("\r");
+  runAndBack("\x1b[B\r");
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  EXPECT_EQ(childLog().find("no request"), std::string::npos) << childLog();
+  EXPECT_NE(childLog().find("other|" + dir.path() + "|AFTER\n"), std::string::npos) << childLog();
+}
+
+TEST_F(MenuProgram, AMenuInAnotherPidNamespaceLeavesALiveMenusMailboxAlone) {
+  if (test::run("/usr/bin/unshare", {"--pid", "--fork", "/bin/true"}).exitCode != 0) {
+    GTEST_SKIP() << "unshare cannot make a PID namespace here (needs root or user namespaces); the lock itself is "
+                    "tested in Requests.WhatAKilledMenuLeftIsRemovedByTheNext";
+  }
+  ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), dir.file("other").c_str()), 0);
+  menu("Menu\r\nAsk,prog,+request:other~AFTER\r\nOther,other\r\n");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  ASSERT_EQ(runtime.list().size(), 1u);
+  const std::string live = runtime.list()[0];
+  // The second menu cannot see the first one's process, only its lock.
+  PtyScreen second;
+  ASSERT_TRUE(second.start("/usr/bin/unshare", {"--pid", "--fork", "--kill-child", test::binPath("QVXMENU")}, options));
+  ASSERT_TRUE(second.waitFor("Exit to DOS")) << second.text();
+  EXPECT_TRUE(runtime.exists(live)) << "the live menu's block stays";
+  EXPECT_EQ(runtime.list().size(), 2u);
+  runAndBack("\r");
+  EXPECT_NE(childLog().find("other|" + dir.path() + "|AFTER\n"), std::string::npos) << childLog();
+  second.type("\x1b");
+  EXPECT_EQ(second.wait(), 0);
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+}
+
+TEST_F(MenuProgram, CheckSaysWhereTheFileAndEachProgramAreAndWhatIsLeftOut) {
+  test::RunOptions quiet = options;
+  menu("Agent menu\r\nRun it,prog,-a b\r\n,prog\r\nLeave,,3\r\n");
+  test::RunResult clean = test::run(test::binPath("QVXMENU"), {"--check"}, quiet);
+  EXPECT_EQ(clean.exitCode, 0) << clean.out;
+  EXPECT_EQ(clean.out, "menu file QVXMNU.QVX: " + dir.file("QVXMNU.QVX") + "\n"
+                       "line 1: heading \"Agent menu\"\n"
+                       "line 2: item \"Run it\"\n"
+                       "  program prog: " + dir.file("prog") + "\n"
+                       "  arguments: -a b\n"
+                       "line 3: continuation row\n"
+                       "  program prog: " + dir.file("prog") + "\n"
+                       "line 4: item \"Leave\": exit code 3\n"
+                       "3 rows; programs not found: 0; other lines passed over or cut: 0\n");
+  EXPECT_EQ(clean.err, "");
+
+  dir.write("BAD.QVX", "Heading\r\n,prog\r\nOne,prog\r\n\r\nGone,nosuch,x\r\n" + std::string(80, 'T') +
+                           ",prog\r\nSeven,prog,a,b,c,d,e,f\r\n");
+  test::RunResult bad = test::run(test::binPath("QVXMENU"), {"--check", "bad.qvx"}, quiet);
+  EXPECT_EQ(bad.exitCode, 1) << bad.out;
+  for (const std::string& part : {
+           std::string("menu file bad.qvx: " + dir.file("BAD.QVX") + "\n"),
+           std::string("line 2: continuation row\n  no item above it: the menu never runs it (a request may)\n"),
+           std::string("line 4: an empty line: passed over\n"),
+           std::string("line 5: item \"Gone\"\n  program nosuch: not found; looked in:\n    " + dir.file("nosuch") +
+                       "\n"),
+           std::string("  the title is cut to its first 76 characters in the box\n"),
+           std::string("line 7: the text after the seventh comma is not read\n"),
+           std::string("5 rows; programs not found: 1; other lines passed over or cut: 4\n"),
+       }) {
+    EXPECT_NE(bad.out.find(part), std::string::npos) << part << "\n----\n" << bad.out;
+  }
+
+  test::RunResult missing = test::run(test::binPath("QVXMENU"), {"--check", "NOSUCH.QVX"}, quiet);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.out.rfind("menu file NOSUCH.QVX: not found; looked in:\n", 0), 0u) << missing.out;
+  EXPECT_NE(missing.out.find("    " + dir.file("NOSUCH.QVX") + "\n"), std::string::npos) << missing.out;
+  EXPECT_EQ(test::run(test::binPath("QVXMENU"), {"--check", "a.qvx", "b.qvx"}, quiet).exitCode, 2);
+  EXPECT_TRUE(runtime.list().empty()) << "no mailbox for a check";
 }
 
 // A menu that ends by a signal while a program runs passes the signal on to

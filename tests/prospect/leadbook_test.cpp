@@ -5,6 +5,8 @@
 
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/dos/package_date.h"
@@ -120,6 +122,34 @@ TEST(Leadbook, SetdateSetsThePackagesDateAndSaysWhenItCannot) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "leadbook: SETDATE 1991 1 2: date not kept, the package's clock file could not be written: Not a "
                    "directory\n");
+}
+
+// Another local user who can reach the state directory must not set the
+// package's date nor make SETDATE write through a link of theirs.
+TEST(Leadbook, SetdateNeverWritesThroughALinkNorIntoADirectoryOpenToOthers) {
+  TempDir state;
+  state.mkdir("qvx");
+  ASSERT_EQ(chmod(state.file("qvx").c_str(), 0700), 0);
+  state.write("victim", "the user's own file\n");
+  for (const char* name : {"clock", "clock.new"}) {
+    ASSERT_EQ(symlink(state.file("victim").c_str(), state.file(std::string("qvx/") + name).c_str()), 0);
+  }
+  RunResult r = leadbook({"SETDATE", "1990", "7", "4"}, {{"XDG_STATE_HOME", state.path()}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(state.read("victim"), "the user's own file\n");
+  struct stat st;
+  ASSERT_EQ(lstat(state.file("qvx/clock").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+
+  ASSERT_EQ(chmod(state.file("qvx").c_str(), 0777), 0);
+  r = leadbook({"SETDATE", "1991", "1", "2"}, {{"XDG_STATE_HOME", state.path()}});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "leadbook: the state directory " + state.file("qvx") +
+                       " is writable by others: going on without it\n"
+                       "leadbook: SETDATE 1991 1 2: date not kept, the package's clock file could not be written: "
+                       "Permission denied\n");
+  ScopedEnv xdg("XDG_STATE_HOME", state.path().c_str());
+  EXPECT_EQ(dos::packageDateOffset(), 0) << "the offset in a refused directory is not taken";
 }
 
 TEST(Leadbook, SetsUpAndDialsAModemOnARealPseudoTerminal) {

@@ -1,0 +1,175 @@
+// The check of a menu file; see check.h.
+#include "menu/check.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "menu/locate.h"
+#include "menu/main_menu.h"
+#include "menu/menu_table.h"
+#include "menu/run_item.h"
+#include "menu/run_log.h"
+#include "menu/session.h"
+#include "platform/bios/cp437.h"
+#include "platform/dos/process.h"
+#include "platform/host/visible_text.h"
+
+namespace qvx::menu {
+namespace {
+
+// Cells as the UTF-8 a terminal shows, quoted.
+std::string quotedCells(const std::string& cells) { return "\"" + bios::cp437ToUtf8Text(cells) + "\""; }
+
+void printLooked(FILE* out, const Looked& looked) {
+  for (const std::string& place : looked) std::fprintf(out, "    %s\n", host::visibleLine(shownPath(place)).c_str());
+}
+
+class Checker {
+ public:
+  Checker(MenuSession& session, MenuFileNotes& notes, FILE* out) : session_(session), notes_(notes), out_(out) {}
+
+  // Prints every row and note in the order of the file's lines.
+  void run() {
+    std::fprintf(out_, "line 1: heading %s\n", quotedCells(session_.table.menuTitle).c_str());
+    size_t note = 0;
+    const int fileRows = session_.table.rowCount - 1;  // the built-in exit row is not the file's
+    for (int r = 0; r <= fileRows; ++r) {
+      const int line = r < fileRows ? notes_.rowLines[static_cast<size_t>(r)] : 1 << 30;
+      for (; note < notes_.notes.size() && notes_.notes[note].line <= line; ++note) {
+        // The heading's own line is printed above; its note follows it.
+        std::fprintf(out_, "line %d: %s\n", notes_.notes[note].line, notes_.notes[note].why.c_str());
+        ++problems_;
+      }
+      if (r < fileRows) row(r, line);
+    }
+    std::fprintf(out_, "%d rows; programs not found: %d; other lines passed over or cut: %d\n", fileRows,
+                 notFound_, problems_);
+  }
+
+  bool clean() const { return notFound_ == 0 && problems_ == 0; }
+
+ private:
+  void problem(const char* what) {
+    std::fprintf(out_, "  %s\n", what);
+    ++problems_;
+  }
+
+  void row(int r, int line) {
+    const MenuRow& row = session_.table.rows[static_cast<size_t>(r)];
+    if (row.title) {
+      std::fprintf(out_, "line %d: item %s", line, quotedCells(*row.title).c_str());
+      seenItem_ = true;
+    } else {
+      std::fprintf(out_, "line %d: continuation row", line);
+    }
+    if (!row.program) {
+      if (row.title) {
+        std::fprintf(out_, ": exit code %d\n", exitCodeOf(row));
+      } else {
+        std::fputs("\n", out_);
+        problem("it has no program: nothing to run, passed over");
+      }
+    } else {
+      std::fputs("\n", out_);
+    }
+    if (!row.title && !seenItem_) problem("no item above it: the menu never runs it (a request may)");
+    if (row.title && row.title->size() > static_cast<size_t>(kWidestBox)) {
+      const std::string cut = "the title is cut to its first " + std::to_string(kWidestBox) + " characters in the box";
+      problem(cut.c_str());
+    }
+    diskette(row.promptA, row.checkFileA, 'A');
+    diskette(row.promptB, row.checkFileB, 'B');
+    if (row.program) program(row);
+    if (row.arguments && row.program) {
+      std::fprintf(out_, "  arguments: %s\n", writtenText(session_.table, *row.arguments).c_str());
+    }
+  }
+
+  void diskette(const Field& prompt, const Field& check, char drive) {
+    if (!prompt) return;
+    std::fprintf(out_, "  asks for the diskette %s in drive %c:", quotedCells(*prompt).c_str(), drive);
+    if (check) {
+      std::fprintf(out_, ", unless %s is found there\n", writtenText(session_.table, *check).c_str());
+    } else {
+      std::fputs("\n", out_);
+    }
+  }
+
+  void program(const MenuRow& row) {
+    const std::string written = writtenText(session_.table, *row.program);
+    std::string path;
+    Looked looked;
+    if (row.promptA || row.promptB) {
+      // Taken where the menu file says once the diskette is in: not searched.
+      path = disketteProgramPath(row);
+      looked.push_back(path);
+    } else if (!findProgram(session_, row, path, &looked)) {
+      std::fprintf(out_, "  program %s: not found; looked in:\n", written.c_str());
+      printLooked(out_, looked);
+      ++notFound_;
+      return;
+    }
+    std::string host;
+    bool batch = false;
+    if (!dos::findProgramFile(path, host, batch)) {
+      std::fprintf(out_, "  program %s: not found%s; looked in:\n", written.c_str(),
+                   row.promptA || row.promptB ? " (with the diskette as it is now)" : "");
+      printLooked(out_, looked);
+      ++notFound_;
+      return;
+    }
+    std::fprintf(out_, "  program %s: %s\n", written.c_str(), host::visibleLine(host).c_str());
+    if (batch) {
+      const char* comspec = std::getenv("COMSPEC");
+      if (comspec == nullptr || comspec[0] == '\0') {
+        problem("a batch file, and COMSPEC is not set: it cannot be run");
+      } else {
+        std::fprintf(out_, "  run by COMSPEC: %s\n", host::visibleLine(comspec).c_str());
+      }
+    }
+  }
+
+  MenuSession& session_;
+  MenuFileNotes& notes_;
+  FILE* out_;
+  bool seenItem_ = false;
+  int notFound_ = 0;
+  int problems_ = 0;
+};
+
+}  // namespace
+
+int checkMenu(const char* fileName, const std::string& ownPath, FILE* out) {
+  MenuSession session;
+  session.home = findHomeDir("BASENAME.EXE", ownPath.c_str());
+  session.menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
+  const std::string name = host::visibleLine(session.menuFileName);
+  Looked looked;
+  if (!locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked)) {
+    std::fprintf(out, "menu file %s: not found; looked in:\n", name.c_str());
+    printLooked(out, looked);
+    return 1;
+  }
+  const std::string& path = session.menuFilePath;
+  std::fprintf(out, "menu file %s: %s\n", name.c_str(), host::visibleLine(shownPath(path)).c_str());
+  MenuFileNotes notes;
+  switch (readMenuFile(path.c_str(), session.table, &notes)) {
+    case MenuFileError::none:
+      break;
+    case MenuFileError::noMemory:
+      std::fputs("not enough memory for the menu\n", out);
+      return 1;
+    case MenuFileError::cannotOpen:
+      std::fprintf(out, "it cannot be opened: %s\n", std::strerror(errno));
+      return 1;
+    case MenuFileError::emptyOrInvalid:
+      std::fputs("it holds no item (a row with a title): the menu says it is empty or invalid\n", out);
+      return 1;
+  }
+  Checker checker(session, notes, out);
+  checker.run();
+  return checker.clean() ? 0 : 1;
+}
+
+}  // namespace qvx::menu

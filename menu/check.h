@@ -1,0 +1,16 @@
+// QVXMENU --check [MENUFILE], for the people who deploy menu files: reads
+// the menu file exactly as the menu would (the same search, the same rules)
+// and says where it was found, what each row runs and where that program is,
+// and every line the menu passes over or cuts. No screen is used.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace qvx::menu {
+
+// 0 when the file was found, every program is found and nothing is passed
+// over or cut; 1 otherwise. `ownPath` is the program's own host path.
+int checkMenu(const char* fileName, const std::string& ownPath, FILE* out);
+
+}  // namespace qvx::menu
