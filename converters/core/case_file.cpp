@@ -147,8 +147,9 @@ bool claimCaseDirectory(ConverterRun& run, const char* sourcePath, const char* f
     std::fprintf(run.out, "Waiting for another converter writing to %s\n", dir.empty() ? "." : dir.c_str());
     std::fflush(run.out);
     // A wait that fails goes on without the lock, as a lock that cannot be
-    // taken does (held() says which).
-    (void)run.caseDirectoryLock.wait();
+    // taken does (held() says which). One given up for a stop signal
+    // converts nothing more: the driver asks for the stop before each file.
+    (void)run.caseDirectoryLock.wait(run.giveUpWaiting);
     waited = true;
   }
   // Holding the lock, no other run can be writing here: a temporary file

@@ -175,6 +175,9 @@ class Driver {
       return kUsageError;
     }
     watch_ = watch.get();
+    // Another run holding the destination may take long (one stopped at a
+    // terminal holds it until it goes on): a stop signal still ends the watch.
+    run_.giveUpWaiting = [this] { return stopping(); };
     note("watching " + (shownPrefix_.empty() ? std::string(".") : shownPrefix_) + " for print files");
     bool all = true;  // a whole listing: at the start, and after events were lost
     std::set<std::string> arrived;

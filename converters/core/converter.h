@@ -66,6 +66,9 @@ struct ConverterRun {
   // Called before the case writer prints a message, so the driver can keep
   // its messages in order (none: nothing to do).
   std::function<void()> beforeMessage;
+  // Asked while the run waits for another run's lock on the case directory;
+  // true ends the wait (a watch told to stop). None: wait as long as it takes.
+  std::function<bool()> giveUpWaiting;
 };
 
 // Parser result codes. A parser may hand back any other 16-bit value as

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/dos/drives.h"
@@ -28,13 +29,23 @@ DirectoryLock::Result DirectoryLock::tryTake(const char* dosDirectory) {
   return Result::failed;
 }
 
-bool DirectoryLock::wait() {
+bool DirectoryLock::wait(const std::function<bool()>& giveUp) {
   if (fd_ < 0) {
     errno = EBADF;
     return false;
   }
-  while (flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
+  // A caller that may give up cannot sit in a blocking flock: the signal
+  // that tells it to stop may be one it reads as data, which interrupts
+  // nothing.
+  while (flock(fd_, giveUp ? LOCK_EX | LOCK_NB : LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || !giveUp) return false;
+    if (giveUp()) {
+      errno = ECANCELED;
+      return false;
+    }
+    struct timespec pause = {0, 50 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
   }
   held_ = true;
   return true;

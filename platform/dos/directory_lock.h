@@ -2,6 +2,8 @@
 // standard message ("No such file or directory", "No space left on device").
 #pragma once
 
+#include <functional>
+
 namespace qvx::dos {
 
 // An advisory lock on a directory, so that one run at a time writes there;
@@ -17,8 +19,9 @@ class DirectoryLock {
   // Takes the lock without waiting; busy when another process holds it,
   // failed (errno set) when the directory cannot be opened or locked.
   [[nodiscard]] Result tryTake(const char* dosDirectory);
-  // Waits for the lock that tryTake found busy.
-  [[nodiscard]] bool wait();
+  // Waits for the lock that tryTake found busy. With `giveUp`, asked every
+  // 50 ms meanwhile, the wait ends when it says so (false, errno ECANCELED).
+  [[nodiscard]] bool wait(const std::function<bool()>& giveUp = nullptr);
   bool held() const { return held_; }
   void release();
 

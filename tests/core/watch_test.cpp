@@ -2,7 +2,8 @@
 // the start and what arrives (written and closed, written slowly, moved in,
 // many at once) converted once each and whole; nothing held while it waits,
 // so a run from the menu goes ahead beside it and neither converts a file
-// twice; SIGTERM and SIGINT ending it cleanly at any moment; the source
+// twice; SIGTERM and SIGINT ending it cleanly at any moment, also while it
+// waits for another run's lock on the destination; the source
 // emptied, and the source going away.
 #include <gtest/gtest.h>
 
@@ -181,6 +182,28 @@ TEST_F(WatchTest, SigtermOrSigintEndsItCleanlyAtAnyMoment) {
     EXPECT_TRUE(sourceEmpty());
     EXPECT_EQ(titles(), expected) << "each print file converted once";
   }
+}
+
+// A run beside it that holds the destination for long (one stopped at a
+// terminal holds it until it goes on) does not keep a stop signal from
+// ending the watch, and the print file waiting for the lock stays as it was.
+TEST_F(WatchTest, AStopSignalEndsItWhileItWaitsForAnotherRunsLock) {
+  dos::DirectoryLock other;
+  ASSERT_EQ(other.tryTake(toCases().c_str()), dos::DirectoryLock::Result::taken);
+  options.timeoutSeconds = 20;
+  std::unique_ptr<Background> watch = startWatch();
+  ASSERT_TRUE(eventually([&] { return watch->running(); }));
+  ::usleep(100000);
+  root.write("in/WPUL0001", titled("waits for the lock"));
+  ASSERT_TRUE(eventually([&] { return watch->outputSoFar().find("Waiting for another converter") != std::string::npos; }))
+      << watch->outputSoFar();
+  watch->kill(SIGTERM);
+  RunResult r = watch->wait();  // the lock still held by the other run
+  EXPECT_EQ(r.signal, 0) << "not ended by its stop signal";
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("stopped by SIGTERM"), std::string::npos) << r.err;
+  EXPECT_EQ(root.read("in/WPUL0001"), titled("waits for the lock"));
+  EXPECT_TRUE(root.list("cases").empty());
 }
 
 TEST_F(WatchTest, SurvivesTheSourceEmptiedAndSaysSoWhenTheSourceGoesAway) {
