@@ -37,6 +37,9 @@ constexpr int kSomethingNotDone = 3;
 constexpr int kUsageError = 2;
 // A watch that ended because its source directory went away.
 constexpr int kWatchEnded = 4;
+// How long a watch waits before it looks again at print files that another
+// run held when it came to them.
+constexpr int kLookAgainMs = 2000;
 
 // A batch of print files whose case files share their syncs: at most this
 // many, or what was read in about this long, whichever comes first.
@@ -185,7 +188,7 @@ class Driver {
       if (!scanPatterns(all ? nullptr : &arrived)) return 1;
       endWake();
       host::WatchNews news;
-      if (!watch->wait(-1, news)) {
+      if (!watch->wait(heldElsewhere_.empty() ? -1 : kLookAgainMs, news)) {
         note("the watch of " + shownPrefix_ + " failed: " + std::strerror(errno));
         return kWatchEnded;
       }
@@ -199,6 +202,10 @@ class Driver {
       }
       all = news.relisted;
       arrived = std::set<std::string>(news.files.begin(), news.files.end());
+      // The run that held them may have died before it finished with them:
+      // no event would tell.
+      arrived.merge(heldElsewhere_);
+      heldElsewhere_.clear();
     }
   }
 
@@ -348,8 +355,12 @@ class Driver {
       case dos::HeldFile::Taken::held:
         break;
       case dos::HeldFile::Taken::gone:
-      case dos::HeldFile::Taken::busy:
         return;  // another run took it
+      case dos::HeldFile::Taken::busy:
+        // Another run is at it; a watch looks again later, in case that run
+        // ends without finishing it.
+        if (watch_ != nullptr) heldElsewhere_.insert(found.name);
+        return;
       case dos::HeldFile::Taken::notRegular:
         note("note: " + shown + " is not a regular file; passed over");
         return;
@@ -627,6 +638,7 @@ class Driver {
   std::string prefix_;
   std::string shownPrefix_;
   host::DirectoryWatch* watch_ = nullptr;  // while watching
+  std::set<std::string> heldElsewhere_;    // print files another run held when the watch came to them
   bool claimed_ = false;                   // the case directory, for this run or this wake-up of a watch
   std::vector<Pending> batch_;
   size_t batchLimit_ = kBatchFiles;

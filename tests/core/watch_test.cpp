@@ -1,16 +1,17 @@
 // The converters' --watch as a journal and an agent see it: what is there at
 // the start and what arrives (written and closed, written slowly, moved in,
-// many at once) converted once each and whole; nothing held while it waits,
-// so a run from the menu goes ahead beside it and neither converts a file
-// twice; SIGTERM and SIGINT ending it cleanly at any moment, also while it
-// waits for another run's lock on the destination; the source
-// emptied, and the source going away.
+// many at once, one let go unfinished by another run) converted once each and
+// whole; nothing held while it waits, so a run from the menu goes ahead
+// beside it and neither converts a file twice; SIGTERM and SIGINT ending it
+// cleanly at any moment, also while it waits for another run's lock on the
+// destination; the source emptied, and the source going away.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +205,31 @@ TEST_F(WatchTest, AStopSignalEndsItWhileItWaitsForAnotherRunsLock) {
   EXPECT_NE(r.err.find("stopped by SIGTERM"), std::string::npos) << r.err;
   EXPECT_EQ(root.read("in/WPUL0001"), titled("waits for the lock"));
   EXPECT_TRUE(root.list("cases").empty());
+}
+
+// A print file that another run held when the watch came to it, and that
+// the other run then let go of unfinished (killed), is looked at again and
+// converted, though no event tells of it.
+TEST_F(WatchTest, APrintFileAnotherRunLeftUnfinishedIsTakenLater) {
+  std::unique_ptr<Background> watch = startWatch();
+  ASSERT_TRUE(eventually([&] { return watch->running(); }));
+  ::usleep(100000);
+  root.write("elsewhere/WPUL0001", titled("held by another run"));
+  int other = ::open(root.file("elsewhere/WPUL0001").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::rename(root.file("elsewhere/WPUL0001").c_str(), root.file("in/WPUL0001").c_str()), 0);
+  // Events come in order: once this one is converted, the held one was
+  // come to and left.
+  root.write("in/WPUL0002", titled("after it"));
+  ASSERT_TRUE(eventually([&] { return !root.exists("in/WPUL0002"); })) << watch->outputSoFar();
+  EXPECT_TRUE(root.exists("in/WPUL0001")) << "taken while another run held it";
+  ::close(other);
+  EXPECT_TRUE(eventually([&] { return sourceEmpty(); })) << watch->outputSoFar();
+  watch->kill(SIGTERM);
+  RunResult r = watch->wait();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(titles(), (std::multiset<std::string>{"held by another run", "after it"}));
 }
 
 TEST_F(WatchTest, SurvivesTheSourceEmptiedAndSaysSoWhenTheSourceGoesAway) {
