@@ -62,7 +62,8 @@ fi
 # Its command, as systemd runs it ($$ is a "$"; the package's /usr/bin is
 # the scratch root's here), with the example settings pointed at folders of
 # the test: a print file dropped in is converted, SIGTERM ends it with
-# status 0; a converter name that is none of the three is refused.
+# status 0; a converter name that is none of the three is refused, and so is
+# a folder left empty.
 command=$(sed -n "s/^ExecStart=\/bin\/sh -c '\(.*\)'$/\1/p" "$unit" | sed 's/\$\$/$/g; s|/usr/bin/|'"$root"'/usr/bin/|')
 [ -n "$command" ] || { echo "no ExecStart=/bin/sh -c '...' in the user service"; exit 1; }
 mkdir -p "$work/watched" "$work/watch-cases"
@@ -82,6 +83,13 @@ status=0
 QVX_CONVERTER=rm QVX_SOURCE=/ QVX_DESTINATION=/ /bin/sh -c "$command" >"$work/watch.out" 2>&1 || status=$?
 [ "$status" -eq 2 ] && grep -q "must be vantorconv, survconv or zephconv" "$work/watch.out" ||
   { echo "the user service ran another converter's name (status $status):"; cat "$work/watch.out"; exit 1; }
+for empty in "QVX_SOURCE=" "QVX_DESTINATION="; do
+  status=0
+  env QVX_CONVERTER=vantorconv QVX_SOURCE="$work/watched" QVX_DESTINATION="$work/watch-cases/" "$empty" \
+    /bin/sh -c "$command" </dev/null >"$work/watch.out" 2>&1 || status=$?
+  [ "$status" -eq 2 ] && grep -q "must name folders" "$work/watch.out" ||
+    { echo "the user service ran with $empty (status $status):"; cat "$work/watch.out"; exit 1; }
+done
 # The newest changelog entry is the package's version.
 gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^qvx ($version) " ||
   { echo "changelog does not begin with version $version"; exit 1; }
