@@ -241,9 +241,7 @@ bool HeldDirectory::hold(const char* dosDirectory) {
     errno = EINVAL;
     return false;
   }
-  HostEntry at;
-  if (!locateDirectory(dosDirectory, at)) return false;
-  dir_ = OpenDirectory::open(at);
+  dir_ = openDirectory(dosDirectory);
   if (dir_ == nullptr) return false;
   text_ = dosDirectory;
   holds().push_back(this);
@@ -314,6 +312,12 @@ bool locateDirectory(const char* dosDirectory, HostEntry& at) {
   }
   at = HostEntry{};
   return resolvePath(dosDirectory, at.name);
+}
+
+std::shared_ptr<const OpenDirectory> openDirectory(const char* dosDirectory) {
+  HostEntry at;
+  if (!locateDirectory(dosDirectory, at)) return nullptr;
+  return OpenDirectory::open(at);
 }
 
 int driveOfPath(const char* dosPath) {

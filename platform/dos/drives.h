@@ -104,6 +104,9 @@ enum class Lookup { matched, asGiven };
 // the current directory, "X:", or a path that may end in a separator): a
 // held directory itself ("." in it), or the host path.
 [[nodiscard]] bool locateDirectory(const char* dosDirectory, host::HostEntry& at);
+// That directory opened, for work through its descriptor; nullptr (errno
+// set) when it cannot be.
+[[nodiscard]] std::shared_ptr<const host::OpenDirectory> openDirectory(const char* dosDirectory);
 
 // The names in one directory as paths are matched there (letter case
 // aside), from the resolver's index of it: for trying many names with one

@@ -141,35 +141,24 @@ bool DosWriter::write(const void* data, size_t size) {
   return true;
 }
 
-bool DosWriter::release() {
+bool DosWriter::flushOrDrop() {
   if (fd_ < 0) {
     errno = EBADF;
     return false;
   }
-  if (!flush()) {
-    int error = errno;
-    ::close(fd_);
-    fd_ = -1;
-    discard();
-    errno = error;
-    return false;
-  }
-  return sync();
+  if (flush()) return true;
+  int error = errno;
+  ::close(fd_);
+  fd_ = -1;
+  discard();
+  errno = error;
+  return false;
 }
 
+bool DosWriter::release() { return flushOrDrop() && sync(); }
+
 bool DosWriter::finishWriting() {
-  if (fd_ < 0) {
-    errno = EBADF;
-    return false;
-  }
-  if (!flush()) {
-    int error = errno;
-    ::close(fd_);
-    fd_ = -1;
-    discard();
-    errno = error;
-    return false;
-  }
+  if (!flushOrDrop()) return false;
   // Only a start: a failure here shows again in the sync, which waits.
   (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   return true;
@@ -236,17 +225,13 @@ bool DosWriter::placeUnsynced() {
 }
 
 bool syncDirectory(const char* dosDirectory) {
-  host::HostEntry at;
-  if (!locateDirectory(dosDirectory, at)) return false;
-  std::shared_ptr<const host::OpenDirectory> dir = host::OpenDirectory::open(at);
+  std::shared_ptr<const host::OpenDirectory> dir = openDirectory(dosDirectory);
   if (dir == nullptr) return false;
   return syncDirectoryOf(host::HostEntry(dir, "."));
 }
 
 void removeLeftOverTemporaries(const char* dosDirectory) {
-  host::HostEntry at;
-  if (!locateDirectory(dosDirectory, at)) return;
-  std::shared_ptr<const host::OpenDirectory> dir = host::OpenDirectory::open(at);
+  std::shared_ptr<const host::OpenDirectory> dir = openDirectory(dosDirectory);
   if (dir == nullptr) return;
   std::vector<std::string> names;
   host::forEachName(host::HostEntry(dir, "."), [&](const char* name) {

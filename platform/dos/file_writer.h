@@ -55,6 +55,8 @@ class DosWriter {
 
  private:
   bool flush();
+  // The buffer written out; after a failure the file is closed and removed.
+  bool flushOrDrop();
   void discard();
 
   int fd_ = -1;

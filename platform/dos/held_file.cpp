@@ -61,9 +61,7 @@ void ignoreLeaseBreakSignal() {
 
 HeldFile::Taken HeldFile::take(const char* dosDirectory, const std::string& name) {
   release();
-  host::HostEntry dirEntry;
-  if (!locateDirectory(dosDirectory, dirEntry)) return Taken::failed;
-  std::shared_ptr<const host::OpenDirectory> dir = host::OpenDirectory::open(dirEntry);
+  std::shared_ptr<const host::OpenDirectory> dir = openDirectory(dosDirectory);
   if (dir == nullptr) return Taken::failed;
   if (host::faultNow(host::FaultOp::open)) return Taken::failed;
   int fd = ::openat(dir->fd(), name.c_str(), kOpenFlags);
@@ -210,9 +208,7 @@ HeldFile::Outcome HeldFile::setAttributes(uint8_t attributes) {
 }
 
 void recoverClaims(const char* dosDirectory, std::vector<KeptClaim>& kept) {
-  host::HostEntry at;
-  if (!locateDirectory(dosDirectory, at)) return;
-  std::shared_ptr<const host::OpenDirectory> dir = host::OpenDirectory::open(at);
+  std::shared_ptr<const host::OpenDirectory> dir = openDirectory(dosDirectory);
   if (dir == nullptr) return;
   std::vector<std::string> hidden;
   host::forEachName(host::HostEntry(dir, "."), [&](const char* name) {
