@@ -13,18 +13,6 @@ void pauseMs(int ms) {
   nanosleep(&ts, nullptr);
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 std::string TmuxSession::tmuxPath() {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
@@ -82,8 +70,9 @@ bool TmuxSession::waitFor(const std::string& text, int timeoutMs) {
 }
 
 bool TmuxSession::keys(std::vector<std::string> names) {
-  names.insert(names.begin(), "send-keys");
-  return tmux(names).exitCode == 0;
+  std::vector<std::string> args{"send-keys"};
+  for (std::string& name : names) args.push_back(std::move(name));
+  return tmux(args).exitCode == 0;
 }
 
 }  // namespace qvx::test

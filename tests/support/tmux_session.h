@@ -40,8 +40,6 @@ class TmuxSession {
   bool running_ = false;
 };
 
-// The lines of a capture.
-std::vector<std::string> lines(const std::string& text);
 void pauseMs(int ms);
 
 }  // namespace qvx::test

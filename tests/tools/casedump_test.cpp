@@ -231,15 +231,6 @@ TempDir* ConvertedSamples::dir_ = nullptr;
 std::vector<std::string> ConvertedSamples::folders_;
 std::vector<std::string> ConvertedSamples::caseFiles_;
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-  }
-  return lines;
-}
-
 // The value of `key` in compact JSON as its raw token ("\"Male\"", "250000").
 std::string jsonToken(const std::string& json, const std::string& key) {
   size_t at = json.find("\"" + key + "\":");
@@ -286,7 +277,7 @@ std::string withMeaning(const std::string& json, const std::string& key) {
 std::string textField(const std::string& text, const std::string& label) {
   std::string value;
   bool in = false;
-  for (const std::string& line : linesOf(text)) {
+  for (const std::string& line : lines(text)) {
     if (!in && line.starts_with("  " + label + std::string(17 - label.size(), ' '))) {
       value = line.substr(19);
       in = true;
@@ -309,7 +300,7 @@ TEST_F(ConvertedSamples, CaseFilesAreSoundAndTheirTextFitsEightyColumns) {
   EXPECT_NE(r.out.find("loan array"), std::string::npos);
   EXPECT_NE(r.out.find("split-dollar case file (.SPD)"), std::string::npos);
   size_t headings = 0;
-  for (const std::string& line : linesOf(r.out)) {
+  for (const std::string& line : lines(r.out)) {
     if (line.starts_with(dir_->path())) {
       ++headings;
       continue;
@@ -327,7 +318,7 @@ TEST_F(ConvertedSamples, BriefGivesOneLinePerCaseFileOfAFolder) {
     RunResult r = casedump({"--brief", folder});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    const std::vector<std::string> lines = linesOf(r.out);
+    const std::vector<std::string> lines = test::lines(r.out);
     std::vector<std::string> files;
     for (const std::string& f : caseFiles_)
       if (f.starts_with(folder + "/")) files.push_back(f);

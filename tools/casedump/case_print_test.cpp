@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "converters/core/report_text.h"
+#include "tests/support/test_support.h"
 #include "tools/casedump/case_facts.h"
 #include "tools/casedump/case_json.h"
 
@@ -45,15 +46,6 @@ core::CaseFileContents sampleSpd(int rows = 1) {
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-  }
-  return lines;
-}
 
 TEST(CasePrint, TextNamesFieldsAndSpellsOutFlags) {
   std::string text = formatText("C_AUTO_C.ADV", sampleAdv());
@@ -162,7 +154,7 @@ TEST(CasePrint, EveryLineFitsEightyColumnsWhateverTheFileHolds) {
     spd.splitRows.push_back(s);
   }
   for (const core::CaseFileContents* c : {&adv, &spd}) {
-    const std::vector<std::string> lines = linesOf(formatText("NAME", *c));
+    const std::vector<std::string> lines = test::lines(formatText("NAME", *c));
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_LE(lines[i].size(), kTextWidth) << lines[i];
     EXPECT_TRUE(has(formatText("NAME", *c), "\n  Face amount      -2,147,483,648\n"));
   }
@@ -175,7 +167,7 @@ TEST(CasePrint, EveryLineFitsEightyColumnsWhateverTheFileHolds) {
       << formatText("NAME", spd);
   // A plan title of escapes wraps between them, never inside one.
   std::string shown;
-  for (const std::string& line : linesOf(formatText("NAME", adv))) {
+  for (const std::string& line : test::lines(formatText("NAME", adv))) {
     if (line.starts_with("  Plan title       ")) {
       shown = line.substr(19);
     } else if (!shown.empty() && line.starts_with("                   ")) {
@@ -192,7 +184,7 @@ TEST(CasePrint, EveryLineFitsEightyColumnsWhateverTheFileHolds) {
   const std::string blankText = formatText("NAME", blanks);
   EXPECT_TRUE(has(blankText, "\n  Plan title\n ")) << blankText;
   EXPECT_TRUE(has(blankText, " (fills its field: possibly cut)\n  Insured\n"));
-  for (const std::string& line : linesOf(blankText)) EXPECT_LE(line.size(), kTextWidth);
+  for (const std::string& line : test::lines(blankText)) EXPECT_LE(line.size(), kTextWidth);
   // Ordinary amounts keep their separators.
   EXPECT_TRUE(has(formatText("NAME", sampleAdv()), "100,000"));
 }
@@ -213,7 +205,7 @@ TEST(CasePrint, BriefLinesStandInColumnsAndACutIsShown) {
             "C_AUTO_C.SPD  .SPD  3 rows  1-3        500  A              \\x80\\x81\n"
             "EMPTY.ADV     .ADV  0 rows  -            0\n");
   // On a terminal 80 wide only the plan is cut, and between escapes.
-  const std::vector<std::string> cut = linesOf(formatBrief(lines, 80));
+  const std::vector<std::string> cut = test::lines(formatBrief(lines, 80));
   EXPECT_EQ(cut[0], "6b2f5283.ADV  .ADV  1 row   1    1,250,000  Jane \"JD\" Doe  VANTOR LIFE II - F...");
   // A long name leaves little room: the insured gives way too.
   core::copyLimited(adv.header.insuredName, "Robert J. O'Neil-Smith & Kathleen O");
