@@ -73,7 +73,7 @@ install(CODE "
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/qvx-watch@.service.in)
 
 # bash-completion loads a program's completion from the file of its name.
-foreach(command vantorconv survconv zephconv casedump QVXMENU qvxmenu qvxattrib menureq leadbook)
+foreach(command ${QVX_INSTALLED_PROGRAMS} qvxmenu)
   install(FILES completion/qvx.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
           RENAME ${command})
 endforeach()

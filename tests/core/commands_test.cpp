@@ -77,10 +77,7 @@ TEST_F(CommandsTest, HelpAndVersionConvertNothing) {
       EXPECT_TRUE(r.out.starts_with(std::string("Usage: ") + p.name + " [-v] [/VER] [/DEBUG] [SOURCE [DESTINATION]]\n"))
           << r.out;
       EXPECT_NE(r.out.find("--version"), std::string::npos);
-      for (size_t at = 0, end; at < r.out.size(); at = end + 1) {
-        end = r.out.find('\n', at);
-        EXPECT_LE(end - at, 80u) << r.out.substr(at, end - at);
-      }
+      for (const std::string& line : lines(r.out)) EXPECT_LE(line.size(), 80u) << line;
       EXPECT_EQ(r.err, "");
     }
     RunResult v = command(p, {"in", "--version"});

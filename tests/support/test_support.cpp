@@ -93,6 +93,8 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

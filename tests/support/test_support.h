@@ -36,6 +36,8 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 // The lines of a text, without their "\n"; a last line without one counts.
 std::vector<std::string> lines(const std::string& text);
+// Its first line, without the "\n".
+std::string firstLine(const std::string& text);
 
 // Sets (or, with nullptr, unsets) a variable for the scope.
 class ScopedEnv {

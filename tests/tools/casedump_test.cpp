@@ -25,8 +25,6 @@ RunResult casedump(const std::vector<std::string>& args) {
   return run(binPath("casedump"), args, options);
 }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
 constexpr const char* kUsage = "Usage: casedump [--json | --brief] FILE...";
 
 template <typename T>

@@ -20,10 +20,7 @@ TEST(HelpTexts, OneUsageLineEightyColumnsAndThePackageVersion) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with(std::string("Usage: ") + program + " ")) << help.out;
     EXPECT_EQ(help.out.find("usage:"), std::string::npos);
-    for (size_t at = 0, end; at < help.out.size(); at = end + 1) {
-      end = help.out.find('\n', at);
-      EXPECT_LE(end - at, 80u) << help.out.substr(at, end - at);
-    }
+    for (const std::string& line : lines(help.out)) EXPECT_LE(line.size(), 80u) << line;
     RunResult version = run(binPath(program), {"--version"}, options);
     EXPECT_EQ(version.out, std::string(program) + " (qvx) " + kPackageVersion + "\n");
   }

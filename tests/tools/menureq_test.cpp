@@ -40,8 +40,8 @@ TEST(Menureq, OnlyTheFirstArgumentIsAnOption) {
     options.unsetEnv = {"QVXINT60"};
     RunResult r = run(binPath("menureq"), c.args, options);
     EXPECT_EQ(r.exitCode, c.exitCode);
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.out);
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
+    EXPECT_EQ(firstLine(r.out), c.out);
+    EXPECT_EQ(firstLine(r.err), c.err);
   }
 }
 

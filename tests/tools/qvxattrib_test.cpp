@@ -20,8 +20,6 @@ RunResult qvxattrib(const std::vector<std::string>& args, const std::string& cwd
   return run(binPath("qvxattrib"), args, options);
 }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
 class Qvxattrib : public ::testing::Test {
  protected:
   void SetUp() override {
