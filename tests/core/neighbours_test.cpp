@@ -44,11 +44,7 @@ class NeighboursTest : public ::testing::Test {
   std::string marker() const { return root.file("paused"); }
   // Until the run has reached its pause.
   bool reachedPause() {
-    for (int i = 0; i < 20000; ++i) {
-      if (::access(marker().c_str(), F_OK) == 0) return true;
-      ::usleep(1000);
-    }
-    return false;
+    return eventually([&] { return ::access(marker().c_str(), F_OK) == 0; });
   }
   void resume() { ::unlink(marker().c_str()); }
 
@@ -59,9 +55,6 @@ class NeighboursTest : public ::testing::Test {
   TempDir root;
   RunOptions options;
 };
-
-// Each print file a title of its own, so a case file tells whose it is.
-std::string titled(const std::string& title) { return "TITLE " + title + "\nROW 1 1 0 0 0 0\nRESULT 1\n"; }
 
 std::multiset<std::string> titlesIn(const TempDir& root, const std::string& dir) {
   std::multiset<std::string> titles;

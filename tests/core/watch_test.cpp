@@ -22,13 +22,6 @@
 namespace qvx::test {
 namespace {
 
-// Each print file a title of its own, so a case file tells whose it is.
-std::string titled(const std::string& title, int rows = 1) {
-  std::string text = "TITLE " + title + "\n";
-  for (int year = 1; year <= rows; ++year) text += "ROW " + std::to_string(year) + " 1 0 0 0 0\n";
-  return text + "RESULT 1\n";
-}
-
 class WatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,14 +37,6 @@ class WatchTest : public ::testing::Test {
   }
   std::string toCases() const { return root.file("cases") + "/"; }
 
-  // Until `done` holds (at most 20 s); false when it never did.
-  static bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 20000; ++i) {
-      if (done()) return true;
-      ::usleep(1000);
-    }
-    return done();
-  }
   bool sourceEmpty() const { return root.list("in").empty(); }
 
   // The title of every case file in cases/, and no temporary there.

@@ -31,4 +31,10 @@ bool archiveBitSet(const std::string& path) {
   return (attributes & dos::kAttrArchive) != 0;
 }
 
+std::string titled(const std::string& title, int rows) {
+  std::string text = "TITLE " + title + "\n";
+  for (int year = 1; year <= rows; ++year) text += "ROW " + std::to_string(year) + " 1 0 0 0 0\n";
+  return text + "RESULT 1\n";
+}
+
 }  // namespace qvx::test

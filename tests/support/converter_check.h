@@ -20,6 +20,10 @@ core::CaseFileContents readCase(const std::string& path);
 // Whether the file's archive bit is set.
 bool archiveBitSet(const std::string& path);
 
+// A print file for the test converter whose case file tells whose it is:
+// its title, and `rows` yearly rows.
+std::string titled(const std::string& title, int rows = 1);
+
 // A text field up to its terminator or its width.
 inline std::string fieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::vector<std::string> lines(const std::string& text);
 // Its first line, without the "\n".
 std::string firstLine(const std::string& text);
+
+// Until `done` holds, asked every millisecond for at most 20 s; false when it
+// never did.
+bool eventually(const std::function<bool()>& done);
 
 // Sets (or, with nullptr, unsets) a variable for the scope.
 class ScopedEnv {
