@@ -18,7 +18,7 @@ HeaderText textOf(const char* key, const char* label, const char (&field)[N], si
 
 }  // namespace
 
-std::vector<HeaderText> headerTexts(const core::CaseHeader& h) {
+HeaderTexts headerTexts(const core::CaseHeader& h) {
   // The plan title may take all 73 bytes (the zero byte after it ends it);
   // the other texts keep a byte for their terminator. The ZEPH converter,
   // the one that writes the source code "0D", cuts the name at 25.

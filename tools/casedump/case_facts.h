@@ -4,6 +4,7 @@
 // take their words from here, so they tell the same facts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,8 +24,12 @@ struct HeaderText {
   // insured), so the converter may have cut it.
   bool possiblyCut;
 };
-// planTitle, insuredName, sexText, riskClass, premiumMode, in that order.
-std::vector<HeaderText> headerTexts(const core::CaseHeader& h);
+struct HeaderTexts {
+  HeaderText planTitle, insuredName, sexText, riskClass, premiumMode;
+  // The five in that order.
+  std::array<const HeaderText*, 5> all() const { return {&planTitle, &insuredName, &sexText, &riskClass, &premiumMode}; }
+};
+HeaderTexts headerTexts(const core::CaseHeader& h);
 
 // Every meaning below is nullptr for a value no converter writes.
 const char* mecStatusMeaning(int16_t status);

@@ -48,25 +48,25 @@ std::string jsonList(const std::vector<std::string>& items) {
 std::string number(int64_t v) { return std::to_string(v); }
 
 std::string headerJson(const CaseHeader& h) {
-  std::vector<HeaderText> texts = headerTexts(h);
+  const HeaderTexts texts = headerTexts(h);
   std::vector<std::string> cut;
-  for (const HeaderText& t : texts)
-    if (t.possiblyCut) cut.emplace_back(t.key);
-  const auto text = [&](size_t i) { return jsonBytes(texts[i].text); };
+  for (const HeaderText* t : texts.all())
+    if (t->possiblyCut) cut.emplace_back(t->key);
+  const auto text = [](const HeaderText& t) { return jsonBytes(t.text); };
   const std::optional<std::string> percent = interestRatePercent(h.interestRate);
   std::string s = "{";
-  s += "\"planTitle\":" + text(0);
+  s += "\"planTitle\":" + text(texts.planTitle);
   s += ",\"mecStatus\":" + number(h.mecStatus) + ",\"mecStatusMeaning\":" + jsonOrNull(mecStatusMeaning(h.mecStatus));
   s += ",\"sourceCode\":" + jsonBytes(sourceCodeShown(h));
   s += ",\"leAge\":" + number(h.leAge);
   s += ",\"summaryFlags\":" + number(h.summaryFlags) + ",\"summaryFlagNames\":" + jsonList(summaryFlagNames(h.summaryFlags));
-  s += ",\"insuredName\":" + text(1);
+  s += ",\"insuredName\":" + text(texts.insuredName);
   s += ",\"issueAge\":" + number(h.issueAge);
-  s += ",\"sexText\":" + text(2) + ",\"sexMeaning\":" + jsonOrNull(sexMeaning(texts[2].text));
-  s += ",\"riskClass\":" + text(3);
+  s += ",\"sexText\":" + text(texts.sexText) + ",\"sexMeaning\":" + jsonOrNull(sexMeaning(texts.sexText.text));
+  s += ",\"riskClass\":" + text(texts.riskClass);
   s += ",\"faceAmount\":" + number(h.faceAmount);
   s += ",\"interestRate\":" + number(h.interestRate) + ",\"interestRatePercent\":" + (percent ? *percent : "null");
-  s += ",\"premiumMode\":" + text(4);
+  s += ",\"premiumMode\":" + text(texts.premiumMode);
   s += ",\"ageAtYearEnd\":" + number(h.ageAtYearEnd) +
        ",\"ageAtYearEndMeaning\":" + jsonOrNull(ageAtYearEndMeaning(h.ageAtYearEnd));
   s += ",\"possiblyCut\":" + jsonList(cut);

@@ -105,21 +105,18 @@ std::string textField(const HeaderText& t, const char* meaning) {
 }
 
 std::string headerText(const CaseHeader& h) {
-  const std::vector<HeaderText> texts = headerTexts(h);
-  const auto text = [&](const char* key) -> const HeaderText& {
-    return *std::find_if(texts.begin(), texts.end(), [&](const HeaderText& t) { return std::string(t.key) == key; });
-  };
+  const HeaderTexts texts = headerTexts(h);
   std::string s;
-  s += textField(text("planTitle"), nullptr);
-  s += textField(text("insuredName"), nullptr);
+  s += textField(texts.planTitle, nullptr);
+  s += textField(texts.insuredName, nullptr);
   s += fieldLine("Issue age", std::to_string(int{h.issueAge}));
-  s += textField(text("sexText"), sexMeaning(text("sexText").text));
-  s += textField(text("riskClass"), nullptr);
+  s += textField(texts.sexText, sexMeaning(texts.sexText.text));
+  s += textField(texts.riskClass, nullptr);
   s += fieldLine("Face amount", amount(h.faceAmount, true));
   const int32_t rate = h.interestRate;
   const std::optional<std::string> percent = interestRatePercent(rate);
   s += fieldLine("Interest rate", (percent ? *percent + "%" : std::string("not set")) + " (" + std::to_string(rate) + ")");
-  s += textField(text("premiumMode"), nullptr);
+  s += textField(texts.premiumMode, nullptr);
   s += fieldLine("Age at year end", withMeaning(std::to_string(int{h.ageAtYearEnd}), ageAtYearEndMeaning(h.ageAtYearEnd)));
   s += fieldLine("MEC status", withMeaning(std::to_string(int{h.mecStatus}), mecStatusMeaning(h.mecStatus)));
   s += fieldLine("Source code", "\"" + sourceCodeShown(h) + "\"");
@@ -273,10 +270,9 @@ BriefLine briefLine(const std::string& name, const CaseFileContents& c) {
                   : span->first == span->last ? std::to_string(span->first)
                                               : std::to_string(span->first) + "-" + std::to_string(span->last);
   b.face = amount(c.header.faceAmount, true);
-  for (const HeaderText& t : headerTexts(c.header)) {
-    if (std::string(t.key) == "insuredName") b.insured = t.text;
-    if (std::string(t.key) == "planTitle") b.plan = t.text;
-  }
+  const HeaderTexts texts = headerTexts(c.header);
+  b.insured = texts.insuredName.text;
+  b.plan = texts.planTitle.text;
   return b;
 }
 
