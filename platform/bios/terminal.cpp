@@ -51,7 +51,7 @@ void writeAll(int fd, const char* data, size_t size) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      struct pollfd p{fd, POLLIN, 0};
+      struct pollfd p{fd, POLLOUT, 0};
       poll(&p, 1, 100);
     } else {
       return;  // the terminal is gone
