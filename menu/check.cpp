@@ -11,6 +11,7 @@
 #include "menu/run_item.h"
 #include "menu/run_log.h"
 #include "menu/session.h"
+#include "menu/startup.h"
 #include "platform/bios/cp437.h"
 #include "platform/dos/process.h"
 #include "platform/host/visible_text.h"
@@ -142,11 +143,10 @@ class Checker {
 
 int checkMenu(const char* fileName, const std::string& ownPath, FILE* out) {
   MenuSession session;
-  session.home = findHomeDir("BASENAME.EXE", ownPath.c_str());
-  session.menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
-  const std::string name = host::visibleLine(session.menuFileName);
   Looked looked;
-  if (!locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked)) {
+  const bool found = findMenuFile(session, fileName, ownPath, looked);
+  const std::string name = host::visibleLine(session.menuFileName);
+  if (!found) {
     std::fprintf(out, "menu file %s: not found; looked in:\n", name.c_str());
     printLooked(out, looked);
     return 1;

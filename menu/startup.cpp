@@ -84,6 +84,12 @@ void endProgram(MenuSession& session, int exitCode) {
   std::exit(exitCode);
 }
 
+bool findMenuFile(MenuSession& session, const char* fileName, const std::string& ownPath, Looked& looked) {
+  session.home = findHomeDir("BASENAME.EXE", ownPath.c_str());
+  session.menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
+  return locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked);
+}
+
 void startMenu(MenuSession& session, const char* fileName, const std::string& ownPath, void (*atExit)()) {
   // A state directory that is refused is said while standard error is still
   // the terminal's; the run log then goes unwritten.
@@ -99,13 +105,11 @@ void startMenu(MenuSession& session, const char* fileName, const std::string& ow
   dos::installMailbox();
   std::atexit(atExit);
   clearScreen(0x07);
-  session.home = findHomeDir("BASENAME.EXE", ownPath.c_str());
   if (!session.monoScheme) session.screenAttr = 0x1B;
   session.singleDriveOnA = dos::currentDrive() == 0 && bios::disketteDrives(equipment) == 1;
-  session.menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
   errno = 0;
   Looked looked;
-  if (!locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked)) {
+  if (!findMenuFile(session, fileName, ownPath, looked)) {
     errno = ENOENT;
     fatalMessage(session, "Cannot find menu file $.", looked);
   }

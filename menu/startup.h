@@ -16,6 +16,12 @@ struct MenuSession;
 // something to put back (it is to call exitRoutine with this session).
 void startMenu(MenuSession& session, const char* fileName, const std::string& ownPath, void (*atExit)());
 
+// The menu's home (from `ownPath`), its menu file's name (QVXMNU.QVX when
+// `fileName` is nullptr) and where that file is, into `session`; false, with
+// every place looked at, when it is nowhere. The one search of the menu and
+// of its check.
+bool findMenuFile(MenuSession& session, const char* fileName, const std::string& ownPath, Looked& looked);
+
 // The variable that tells the programs the menu starts which menu file is in
 // use (its host path).
 constexpr const char* kMenuFileVariable = "QVXMENUFILE";
