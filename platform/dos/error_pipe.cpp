@@ -3,12 +3,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/host/clock.h"
 
 namespace qvx::dos {
 namespace {
@@ -18,12 +19,6 @@ constexpr int kLastWordsMs = 200;
 // How often a program is looked at for a stop (which no descriptor tells),
 // and for its end where the system cannot tell that either (no pidfd).
 constexpr int kLookMs = 20;
-
-int64_t nowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // A descriptor that becomes readable when the process ends; -1 where the
 // system has none.
@@ -152,9 +147,9 @@ bool ErrorPipe::waitFor(pid_t pid, int& status, void (*stopped)(int)) {
 void ErrorPipe::finish() {
   // What it wrote just before its end, unless another program holds the
   // pipe and goes on.
-  const int64_t until = nowMs() + kLastWordsMs;
+  const int64_t until = host::hostMonotonicMs() + kLastWordsMs;
   while (open_) {
-    int64_t left = until - nowMs();
+    int64_t left = until - host::hostMonotonicMs();
     if (left <= 0) break;
     struct pollfd fd = {read_, POLLIN, 0};
     int r = poll(&fd, 1, static_cast<int>(left));

@@ -10,7 +10,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "platform/dos/drives.h"
@@ -18,6 +17,7 @@
 #include "platform/dos/host_paths.h"
 #include "platform/dos/dos_path.h"
 #include "platform/host/ascii.h"
+#include "platform/host/clock.h"
 #include "platform/host/faults.h"
 #include "platform/host/terminal_mode.h"
 
@@ -170,12 +170,6 @@ class IgnoreKeyboardSignals {
   struct sigaction savedQuit_ {};
 };
 
-int64_t monotonicMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // The child stopped. Asking for the terminal (SIGTTIN, SIGTTOU) it gets it,
 // when the menu has it to give. Stopped from its keyboard (Ctrl-Z) or by
 // SIGSTOP, the menu stops too, as a job of the shell it came from, and both
@@ -241,7 +235,7 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus, ChildRe
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &saved);
   pid_t pid = -1;
-  const int64_t start = monotonicMs();
+  const int64_t start = host::hostMonotonicMs();
   int error = host::faultNow(host::FaultOp::spawn)
                   ? errno
                   : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
@@ -277,7 +271,7 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus, ChildRe
     record->endKnown = ended;
     record->exitStatus = ended && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
     record->signal = ended && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    record->milliseconds = monotonicMs() - start;
+    record->milliseconds = host::hostMonotonicMs() - start;
     errors.finish();
     record->standardError = errors.text();
     record->standardErrorCut = errors.cut();

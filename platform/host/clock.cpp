@@ -8,14 +8,16 @@
 namespace qvx::host {
 namespace {
 
+bool readMonotonic(int64_t& ms) {
+  struct timespec ts;
+  if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return false;
+  ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return true;
+}
+
 class HostClock : public Clock {
  public:
-  bool monotonicMs(int64_t& ms) override {
-    struct timespec ts;
-    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return false;
-    ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    return true;
-  }
+  bool monotonicMs(int64_t& ms) override { return readMonotonic(ms); }
   int64_t hostTime() override { return static_cast<int64_t>(std::time(nullptr)); }
   void sleepMs(int64_t ms) override {
     if (ms <= 0) return;
@@ -44,6 +46,12 @@ void FakeClock::sleepMs(int64_t ms) {
   if (ms <= 0) return;
   nowMs += ms;
   slept += ms;
+}
+
+int64_t hostMonotonicMs() {
+  int64_t ms = 0;
+  (void)readMonotonic(ms);
+  return ms;
 }
 
 }  // namespace qvx::host

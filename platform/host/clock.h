@@ -20,6 +20,9 @@ class Clock {
 };
 
 Clock& clock();
+// The host's monotonic clock in milliseconds, never a replacement: for the
+// deadlines of waits that poll() makes in real time.
+int64_t hostMonotonicMs();
 // Installs a replacement (tests); nullptr puts the host clock back.
 void setClock(Clock* replacement);
 

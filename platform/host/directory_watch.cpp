@@ -13,18 +13,14 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "platform/host/clock.h"
+
 namespace qvx::host {
 namespace {
 
 FakeDirectoryWatch* fakeWatch = nullptr;
 
 constexpr int kLookMs = 1000;
-
-int64_t monotonicNowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Whether `name` is a file to report: still there and, when a regular file,
 // held open for writing by nobody. A read lease tells: the host refuses one
@@ -160,11 +156,11 @@ class InotifyWatch : public DirectoryWatch {
 
   // Until an event or a signal is there, or the time is up.
   bool waitForEvents(int timeoutMs) {
-    int64_t deadline = timeoutMs < 0 ? -1 : monotonicNowMs() + timeoutMs;
+    int64_t deadline = timeoutMs < 0 ? -1 : hostMonotonicMs() + timeoutMs;
     for (;;) {
       struct pollfd fds[2] = {{notify_, POLLIN, 0}, {signals_, POLLIN, 0}};
       int left = -1;
-      if (deadline >= 0) left = static_cast<int>(std::max<int64_t>(0, deadline - monotonicNowMs()));
+      if (deadline >= 0) left = static_cast<int>(std::max<int64_t>(0, deadline - hostMonotonicMs()));
       bool looking = parentWatch_ < 0 && (left < 0 || left > kLookMs);
       int n = poll(fds, 2, looking ? kLookMs : left);
       if (n > 0) return true;
