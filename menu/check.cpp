@@ -22,10 +22,6 @@ namespace {
 // Cells as the UTF-8 a terminal shows, quoted.
 std::string quotedCells(const std::string& cells) { return "\"" + bios::cp437ToUtf8Text(cells) + "\""; }
 
-void printLooked(FILE* out, const Looked& looked) {
-  for (const std::string& place : looked) std::fprintf(out, "    %s\n", host::visibleLine(shownPath(place)).c_str());
-}
-
 class Checker {
  public:
   Checker(MenuSession& session, MenuFileNotes& notes, FILE* out) : session_(session), notes_(notes), out_(out) {}
@@ -107,7 +103,7 @@ class Checker {
       looked.push_back(path);
     } else if (!findProgram(session_, row, path, &looked)) {
       std::fprintf(out_, "  program %s: not found; looked in:\n", written.c_str());
-      printLooked(out_, looked);
+      std::fputs(lookedList(looked).c_str(), out_);
       ++notFound_;
       return;
     }
@@ -116,7 +112,7 @@ class Checker {
     if (!dos::findProgramFile(path, host, batch)) {
       std::fprintf(out_, "  program %s: not found%s; looked in:\n", written.c_str(),
                    row.promptA || row.promptB ? " (with the diskette as it is now)" : "");
-      printLooked(out_, looked);
+      std::fputs(lookedList(looked).c_str(), out_);
       ++notFound_;
       return;
     }
@@ -148,7 +144,7 @@ int checkMenu(const char* fileName, const std::string& ownPath, FILE* out) {
   const std::string name = host::visibleLine(session.menuFileName);
   if (!found) {
     std::fprintf(out, "menu file %s: not found; looked in:\n", name.c_str());
-    printLooked(out, looked);
+    std::fputs(lookedList(looked).c_str(), out);
     return 1;
   }
   const std::string& path = session.menuFilePath;

@@ -10,6 +10,7 @@
 #include "platform/bios/cp437.h"
 #include "platform/dos/file_reader.h"
 #include "platform/host/memory.h"
+#include "platform/host/visible_text.h"
 
 namespace qvx::menu {
 
@@ -165,6 +166,10 @@ std::string fieldAsCells(const MenuTable& table, const std::string& field) {
   return table.utf8 ? bios::utf8ToCp437(field) : field;
 }
 
+std::string writtenText(const MenuTable& table, const std::string& field) {
+  return table.utf8 ? host::visibleLine(field) : bios::cp437ToUtf8Text(field);
+}
+
 MenuFileError readMenuFile(const char* path, MenuTable& table, MenuFileNotes* notes) {
   table = MenuTable{};
   // The room for the whole table is asked for first, as a plain allocation
@@ -218,7 +223,7 @@ MenuFileError readMenuText(dos::DosFile& file, MenuTable& table, MenuFileNotes* 
     std::string text = lineText(raw, kMaxLine, table.utf8, cut);
     if (raw.number == 1) {
       // Cut by cells, once each character is one.
-      std::string heading = table.utf8 ? bios::utf8ToCp437(text) : text;
+      std::string heading = fieldAsCells(table, text);
       if (heading.size() > kMaxTitle) {
         note(1, "the heading is cut to its first " + std::to_string(kMaxTitle) + " characters");
       }

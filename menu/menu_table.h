@@ -82,6 +82,10 @@ bool readTextLine(dos::DosFile& file, std::string& line, size_t limit);
 // A title as cells: as it is in the table. A field that keeps the file's
 // bytes (a program) as cells, for showing it.
 std::string fieldAsCells(const MenuTable& table, const std::string& field);
+// A field as the menu file has it, for a reader of UTF-8: a UTF-8 file's
+// bytes as they are, a code page 437 file's as the characters they show;
+// control characters either way in a visible form (host/visible_text.h).
+std::string writtenText(const MenuTable& table, const std::string& field);
 
 // Splits one row line into its fields.
 MenuRow parseRow(const std::string& line);

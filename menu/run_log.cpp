@@ -57,9 +57,7 @@ std::string itemLine(const std::string& title) { return "  item: " + bios::cp437
 
 std::string lookedLines(const Looked& looked) {
   if (looked.empty()) return "";
-  std::string out = "  looked in:\n";
-  for (const std::string& place : looked) out += "    " + host::visibleLine(shownPath(place)) + "\n";
-  return out;
+  return "  looked in:\n" + lookedList(looked);
 }
 
 std::string endText(const dos::ChildRecord& record) {
@@ -116,8 +114,10 @@ const char* loaderReason(int error) {
 
 }  // namespace
 
-std::string writtenText(const MenuTable& table, const std::string& field) {
-  return table.utf8 ? host::visibleLine(field) : bios::cp437ToUtf8Text(field);
+std::string lookedList(const Looked& looked) {
+  std::string out;
+  for (const std::string& place : looked) out += "    " + host::visibleLine(shownPath(place)) + "\n";
+  return out;
 }
 
 std::string shownPath(const std::string& dosPath) {

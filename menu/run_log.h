@@ -42,9 +42,7 @@ void logFatal(const MenuSession& session, const std::string& line, const Looked&
 // else the DOS path.
 std::string shownPath(const std::string& dosPath);
 
-// A field as the menu file has it, for a reader of UTF-8: a UTF-8 file's
-// bytes as they are, a code page 437 file's as the characters they show;
-// control characters either way in a visible form (host/visible_text.h).
-std::string writtenText(const MenuTable& table, const std::string& field);
+// The places of a search that found nothing, a line each, indented.
+std::string lookedList(const Looked& looked);
 
 }  // namespace qvx::menu
