@@ -45,7 +45,8 @@ bool writeStateFile(const char* name, const std::string& text);
 // Appends `record` to the log `name` in one write. When the log would grow
 // past `limit` bytes it is first renamed to `name`.1 (the older one goes)
 // and a new log begun. Menus running at once take turns (a lock on the
-// log). False when it cannot be written; nothing else happens then.
+// state directory). False when it cannot be written; nothing else happens
+// then.
 bool appendStateLog(const char* name, const std::string& record, size_t limit);
 
 }  // namespace qvx::host
