@@ -302,22 +302,7 @@ bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& 
   }
   // Where Linux keeps configuration, after the places of a DOS install
   // (which keep their order): the user's own, then the system's.
-  std::vector<std::string> bases;
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome != nullptr && configHome[0] == '/') {
-    bases.push_back(configHome);
-  } else if (std::string userHome = host::homeDirectory(); !userHome.empty()) {
-    bases.push_back(userHome + "/.config");
-  }
-  const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
-  std::string_view dirs = configDirs != nullptr && configDirs[0] != '\0' ? configDirs : "/etc/xdg";
-  while (!dirs.empty()) {
-    size_t end = dirs.find(':');
-    std::string_view entry = dirs.substr(0, end);
-    dirs = end == std::string_view::npos ? std::string_view() : dirs.substr(end + 1);
-    if (!entry.empty() && entry[0] == '/') bases.emplace_back(entry);  // relative entries are not taken
-  }
-  for (std::string& base : bases) {
+  for (std::string& base : host::configDirectories()) {
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     std::string dir;
     if (!asDosPath(base + "/qvx", dir)) continue;  // on no drive

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -125,6 +126,25 @@ std::string homeDirectory() {
   }
   if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return "";
   return found->pw_dir;
+}
+
+std::vector<std::string> configDirectories() {
+  std::vector<std::string> bases;
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  if (configHome != nullptr && configHome[0] == '/') {
+    bases.push_back(configHome);
+  } else if (std::string home = homeDirectory(); !home.empty()) {
+    bases.push_back(home + "/.config");
+  }
+  const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+  std::string_view dirs = configDirs != nullptr && configDirs[0] != '\0' ? configDirs : "/etc/xdg";
+  while (!dirs.empty()) {
+    size_t end = dirs.find(':');
+    std::string_view entry = dirs.substr(0, end);
+    dirs = end == std::string_view::npos ? std::string_view() : dirs.substr(end + 1);
+    if (!entry.empty() && entry[0] == '/') bases.emplace_back(entry);  // relative entries are not taken
+  }
+  return bases;
 }
 
 std::string stateDirectoryPath() {

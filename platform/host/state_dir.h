@@ -18,12 +18,18 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qvx::host {
 
 // $HOME when it is set and not empty, else the home of the user's entry in
 // the password database; "" when there is neither.
 std::string homeDirectory();
+
+// Where configuration is looked for, the user's own first: $XDG_CONFIG_HOME
+// when it is an absolute path, else <home>/.config (none without a home),
+// then each absolute directory of $XDG_CONFIG_DIRS (default /etc/xdg).
+std::vector<std::string> configDirectories();
 
 // $XDG_STATE_HOME/qvx when XDG_STATE_HOME is an absolute path, else
 // <home>/.local/state/qvx; "" without a home.
