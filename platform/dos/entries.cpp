@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,19 @@ bool renameFile(const char* fromDosPath, const char* toDosPath) {
 bool pathExists(const char* dosPath) {
   host::HostEntry at;
   return locate(dosPath, at) && at.status() != nullptr;
+}
+
+const char* hiddenMark(const char* name, const char* mark) {
+  if (name[0] != '.') return nullptr;
+  const char* last = nullptr;
+  for (const char* p = std::strstr(name, mark); p != nullptr; p = std::strstr(p + 1, mark)) last = p;
+  if (last == nullptr) return nullptr;
+  const char* digits = last + std::strlen(mark);
+  if (*digits == '\0') return nullptr;
+  for (const char* p = digits; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return nullptr;
+  }
+  return last;
 }
 
 }  // namespace qvx::dos

@@ -20,4 +20,9 @@ EntryKind entryKind(const char* dosPath);
 // True when the path names an existing host entry of any kind.
 [[nodiscard]] bool pathExists(const char* dosPath);
 
+// Where the last `mark` begins in a hidden host name of a process's own
+// (".", a name, `mark`, then the process number); nullptr for any other
+// name. Writers' temporaries and deletes' claims are named so.
+const char* hiddenMark(const char* name, const char* mark);
+
 }  // namespace qvx::dos

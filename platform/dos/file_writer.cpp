@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos/drives.h"
+#include "platform/dos/entries.h"
 #include "platform/dos/name_index.h"
 #include "platform/host/faults.h"
 
@@ -39,19 +40,7 @@ host::HostEntry temporaryFor(const host::HostEntry& target) {
                         std::to_string(getpid()));
 }
 
-bool isTemporaryName(const char* name) {
-  if (name[0] != '.') return false;
-  const char* mark = nullptr;
-  for (const char* p = std::strstr(name, kTemporaryMark); p != nullptr; p = std::strstr(p + 1, kTemporaryMark))
-    mark = p;
-  if (mark == nullptr) return false;
-  const char* digits = mark + std::strlen(kTemporaryMark);
-  if (*digits == '\0') return false;
-  for (const char* p = digits; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-  }
-  return true;
-}
+bool isTemporaryName(const char* name) { return hiddenMark(name, kTemporaryMark) != nullptr; }
 
 bool syncDirectoryOf(const host::HostEntry& entry) {
   if (host::faultNow(host::FaultOp::sync)) return false;

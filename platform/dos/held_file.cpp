@@ -3,13 +3,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/entries.h"
 #include "platform/dos/name_index.h"
 #include "platform/host/faults.h"
 
@@ -29,15 +29,8 @@ std::string claimName(const std::string& name) { return "." + name + kClaimMark 
 
 // The own name of a hidden claim name, or "" for any other name.
 std::string ownNameOf(const char* name) {
-  if (name[0] != '.') return {};
-  const char* mark = nullptr;
-  for (const char* p = std::strstr(name, kClaimMark); p != nullptr; p = std::strstr(p + 1, kClaimMark)) mark = p;
+  const char* mark = hiddenMark(name, kClaimMark);
   if (mark == nullptr || mark == name + 1) return {};
-  const char* digits = mark + std::strlen(kClaimMark);
-  if (*digits == '\0') return {};
-  for (const char* p = digits; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return {};
-  }
   return std::string(name + 1, mark);
 }
 
