@@ -269,13 +269,17 @@ class Driver {
       dos::DirectorySearch search;
       dos::FindData found;
       auto wanted = [&] { return only == nullptr || only->count(found.name) != 0; };
-      bool any = search.findFirst(searchPath.c_str(), 0, found);
-      while (any && !wanted()) any = search.findNext(found);
-      if (!any) continue;
+      auto firstWanted = [&] {
+        bool any = search.findFirst(searchPath.c_str(), 0, found);
+        while (any && !wanted()) any = search.findNext(found);
+        return any;
+      };
+      if (!firstWanted()) continue;
+      // What follows until the first print file speaks of none.
+      blocks_.flush(run_.out);
+      speaking_ = 0;
       if (record_ == nullptr) {
         if (!allocateWorkspace()) {
-          blocks_.flush(run_.out);
-          speaking_ = 0;
           std::fputs("Insufficient memory to run converter\a\n", run_.out);
           std::fflush(run_.out);
           timedWait(100);
@@ -284,20 +288,12 @@ class Driver {
         file_ = std::make_unique<PrintFile>();
       }
       if (!claimed_) {
-        blocks_.flush(run_.out);
-        speaking_ = 0;
         claimed_ = true;
         // Another run that wrote there meanwhile may have taken these very
         // files: the listing is taken again.
         std::string path = prefix_ + found.name;
-        if (claimCaseDirectory(run_, path.c_str(), found.name.c_str())) {
-          any = search.findFirst(searchPath.c_str(), 0, found);
-          while (any && !wanted()) any = search.findNext(found);
-          if (!any) continue;
-        }
+        if (claimCaseDirectory(run_, path.c_str(), found.name.c_str()) && !firstWanted()) continue;
       }
-      blocks_.flush(run_.out);
-      speaking_ = 0;
       std::fputc('\n', run_.out);
       do {
         if (!wanted()) continue;
