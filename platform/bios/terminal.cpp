@@ -12,6 +12,7 @@
 
 #include "platform/bios/equipment.h"
 #include "platform/host/clock.h"
+#include "platform/host/signal_cleanups.h"
 #include "platform/host/terminal_mode.h"
 
 namespace qvx::bios {

@@ -9,8 +9,8 @@
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT); the signal then goes on to what
 // handled it before, so the program still ends as it would have. A signal
 // the program ignores stays ignored. Putting back is async-signal-safe: one
-// write of kLeaveSequence and tcsetattr (the clean-ups and the mode of
-// host/terminal_mode.h).
+// write of kLeaveSequence and tcsetattr (the clean-ups of
+// host/signal_cleanups.h, the mode of host/terminal_mode.h).
 //
 // Job control: at SIGTSTP (kill -TSTP, or a shell's Ctrl-Z while a child
 // program runs) the terminal is given back the same way before the program

@@ -6,82 +6,32 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/bios/ansi_replayer.h"
+#include "tests/support/forked_child.h"
+#include "tests/support/pty_pair.h"
 
 namespace qvx::bios {
 namespace {
 
-class Pty {
- public:
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(slave, 0);
-    resize(25, 80);
-    tcgetattr(slave, &original);
-  }
-  ~Pty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  void resize(int rows, int columns) {
-    struct winsize ws {};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(columns);
-    ioctl(master, TIOCSWINSZ, &ws);
-  }
-  void type(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  // Everything the program has sent so far.
-  std::string drain() {
-    std::string out;
-    char buf[4096];
-    struct pollfd p{master, POLLIN, 0};
-    while (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
-  }
-  bool inOriginalMode() {
-    struct termios now {};
-    tcgetattr(slave, &now);
-    return now.c_lflag == original.c_lflag && now.c_iflag == original.c_iflag && now.c_oflag == original.c_oflag;
-  }
-  bool inRawMode() {
-    struct termios now {};
-    tcgetattr(slave, &now);
-    return (now.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (now.c_iflag & (ICRNL | IXON)) == 0;
-  }
-  int master = -1;
-  int slave = -1;
-  struct termios original {};
-};
+using qvx::test::PtyPair;
 
 bool contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
 TEST(TerminalTest, TakesTheTerminalReadsKeysAndPutsItBack) {
-  Pty pty;
+  PtyPair pty;
   VideoPage page;
   page.cells[0][0] = Cell{0xC9, 0x1B};
   {
     TerminalConsole term(pty.slave, pty.slave);
     term.present(page);
-    EXPECT_TRUE(pty.inRawMode());
+    EXPECT_TRUE(pty.inScreenRawMode());
     std::string shown = pty.drain();
     EXPECT_EQ(shown.rfind(kEnterSequence, 0), 0u);
     test::AnsiReplayer screen;
@@ -108,7 +58,7 @@ TEST(TerminalTest, TakesTheTerminalReadsKeysAndPutsItBack) {
 }
 
 TEST(TerminalTest, AChildGetsTheNormalModeAndTheMenuTakesItBack) {
-  Pty pty;
+  PtyPair pty;
   VideoPage page;
   page.cells[9][33] = Cell{'L', 0x1B};
   page.cursorRow = 11;
@@ -130,7 +80,7 @@ TEST(TerminalTest, AChildGetsTheNormalModeAndTheMenuTakesItBack) {
   childMode.c_lflag &= ~tcflag_t(ECHO);
   tcsetattr(pty.slave, TCSANOW, &childMode);
   term.reclaimAfterChild(page);
-  EXPECT_TRUE(pty.inRawMode());
+  EXPECT_TRUE(pty.inScreenRawMode());
   std::string redrawn = pty.drain();
   EXPECT_EQ(redrawn.rfind(kEnterSequence, 0), 0u);
   test::AnsiReplayer screen;
@@ -142,7 +92,7 @@ TEST(TerminalTest, AChildGetsTheNormalModeAndTheMenuTakesItBack) {
 }
 
 TEST(TerminalTest, ATooSmallTerminalShowsAMessageUntilItIsResized) {
-  Pty pty;
+  PtyPair pty;
   pty.resize(20, 60);
   VideoPage page;
   page.cells[12][5] = Cell{'m', 0x07};
@@ -177,7 +127,7 @@ TEST(TerminalTest, ATooSmallTerminalShowsAMessageUntilItIsResized) {
 // among them, are dropped.
 TEST(TerminalTest, EscAndCtrlCLeaveATooSmallTerminal) {
   for (const char* key : {"\x1b", "\x03"}) {
-    Pty pty;
+    PtyPair pty;
     pty.resize(20, 60);
     pid_t pid = fork();
     if (pid == 0) {
@@ -208,23 +158,17 @@ TEST(TerminalTest, EveryWayOutPutsTheTerminalBack) {
   } cases[] = {{"exit", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGSEGV", SIGSEGV},
                {"SIGABRT", SIGABRT}};
   for (const Case& c : cases) {
-    Pty pty;
-    pid_t pid = fork();
-    if (pid == 0) {
-      // Crash signals: no core file, and nothing else to report them first.
-      struct rlimit noCore {0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
-      signal(SIGSEGV, SIG_DFL);
-      signal(SIGABRT, SIG_DFL);
-      // Never destroyed: the exit path must put the terminal back by itself.
-      static TerminalConsole* term = new TerminalConsole(pty.slave, pty.slave);
-      term->present(VideoPage{});
-      if (c.how == 0) std::exit(3);
-      raise(c.how);
-      _exit(99);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    PtyPair pty;
+    std::string said;
+    int status = qvx::test::runForked(
+        [&] {
+          // Never destroyed: the exit path must put the terminal back by itself.
+          static TerminalConsole* term = new TerminalConsole(pty.slave, pty.slave);
+          term->present(VideoPage{});
+          if (c.how == 0) std::exit(3);
+          raise(c.how);
+        },
+        said);
     if (c.how == 0) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.name;
     } else {
@@ -238,7 +182,7 @@ TEST(TerminalTest, EveryWayOutPutsTheTerminalBack) {
 }
 
 TEST(TerminalTest, ATerminalThatGoesAwayEndsTheProgramAsAHangUp) {
-  Pty pty;
+  PtyPair pty;
   pid_t pid = fork();
   if (pid == 0) {
     close(pty.master);

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/host/signal_cleanups.h"
 #include "platform/host/terminal_mode.h"
 
 namespace qvx::dos {

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/host/terminal_mode.h"
+#include "platform/host/signal_cleanups.h"
 
 namespace qvx::dos {
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/host/ascii.h"
 #include "platform/host/clock.h"
 #include "platform/host/faults.h"
+#include "platform/host/signal_cleanups.h"
 #include "platform/host/terminal_mode.h"
 
 extern char** environ;

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/host/host_entry.h"
-#include "platform/host/terminal_mode.h"
+#include "platform/host/signal_cleanups.h"
 
 namespace qvx::host {
 

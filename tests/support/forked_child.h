@@ -1,0 +1,23 @@
+// Part of a test run in a child process of its own (fork, no exec), for
+// what only a process of its own may do: end by a signal, crash, take a
+// terminal for its session. The child makes no core file and has the crash
+// signals at their default (no sanitizer's report comes first); it tells
+// the test what it did with childSays, which is async-signal-safe, so a
+// clean-up that runs at a signal may call it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace qvx::test {
+
+// Runs `body` in a child that ends with status 99 should `body` return;
+// gives the child's wait status and, in `said`, all it said.
+int runForked(const std::function<void()>& body, std::string& said);
+
+// In the child: `text` to the test.
+void childSays(const char* text);
+// In a child that the test forked itself: where childSays writes.
+void childSaysTo(int fd);
+
+}  // namespace qvx::test
