@@ -12,6 +12,7 @@
 #include "platform/dos/name_index.h"
 #include "platform/host/faults.h"
 #include "platform/host/host_entry.h"
+#include "platform/host/rename_no_replace.h"
 
 namespace qvx::dos {
 
@@ -51,27 +52,12 @@ bool renameFile(const char* fromDosPath, const char* toDosPath) {
     errno = EACCES;
     return false;
   }
-  auto rename = [&] {
-    return ::renameat2(from.dirFd(), from.name.c_str(), to.dirFd(), to.name.c_str(), RENAME_NOREPLACE) == 0;
-  };
-  if (rename() || (retryCaseBlind(from) && rename())) {
+  if (host::renameNoReplace(from, to) || (retryCaseBlind(from) && host::renameNoReplace(from, to))) {
     noteRenamed(from, to);
     return true;
   }
-  if (errno == EEXIST) {
-    errno = EACCES;
-    return false;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
-  if (::linkat(from.dirFd(), from.name.c_str(), to.dirFd(), to.name.c_str(), 0) != 0) {
-    if (errno == EEXIST) errno = EACCES;
-    return false;
-  }
-  noteCreated(to);
-  if (::unlinkat(from.dirFd(), from.name.c_str(), 0) != 0) return false;
-  noteRemoved(from);
-  return true;
+  if (errno == EEXIST) errno = EACCES;
+  return false;
 }
 
 bool pathExists(const char* dosPath) {

@@ -15,6 +15,7 @@
 #include "platform/dos/entries.h"
 #include "platform/dos/name_index.h"
 #include "platform/host/faults.h"
+#include "platform/host/rename_no_replace.h"
 
 namespace qvx::dos {
 namespace {
@@ -194,16 +195,8 @@ bool DosWriter::placeUnsynced() {
     errno = EBADF;
     return false;
   }
-  const host::HostEntry& from = temporary_;
-  bool renamed = !host::faultNow(host::FaultOp::rename) && ::renameat2(from.dirFd(), from.name.c_str(), target_.dirFd(),
-                                                                       target_.name.c_str(), RENAME_NOREPLACE) == 0;
-  if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
-    // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
-    renamed = ::linkat(from.dirFd(), from.name.c_str(), target_.dirFd(), target_.name.c_str(), 0) == 0;
-    if (renamed) ::unlinkat(from.dirFd(), from.name.c_str(), 0);
-  }
-  int error = errno;
-  if (!renamed) {
+  if (host::faultNow(host::FaultOp::rename) || !host::renameNoReplace(temporary_, target_)) {
+    int error = errno;
     discard();
     errno = error;
     return false;

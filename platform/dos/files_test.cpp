@@ -171,6 +171,35 @@ TEST_F(FilesTest, RenameNeverReplaces) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// Where renames are made by a link and an unlink (a file system without
+// RENAME_NOREPLACE), each service says what it says elsewhere.
+TEST_F(FilesTest, RenamesByLinkKeepTheirErrorsAndNeverReplace) {
+  host::planRenamesByLink(true);
+  dir.write("OLD", "old");
+  ASSERT_TRUE(renameFile(dir.file("OLD").c_str(), dir.file("NEW").c_str()));
+  EXPECT_TRUE(pathExists(dir.file("new").c_str()));
+  EXPECT_FALSE(pathExists(dir.file("old").c_str()));
+  EXPECT_FALSE(renameFile(dir.file("OLD").c_str(), dir.file("X").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+  ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("LINK").c_str()), 0);
+  struct Case {
+    const char* name;
+    int error;  // 0: placed
+  } cases[] = {{"NEW", EEXIST}, {"LINK", EEXIST}, {"PLACED", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DosWriter w;
+    ASSERT_TRUE(w.create(dir.file(c.name).c_str()));
+    ASSERT_TRUE(w.write("new", 3));
+    ASSERT_TRUE(w.finishWriting() && w.sync());
+    int error = w.placeUnsynced() ? 0 : errno;
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_EQ(dir.read("NEW"), "old");
+  EXPECT_EQ(dir.read("PLACED"), "new");
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"LINK", "NEW", "PLACED"}));
+}
+
 TEST_F(FilesTest, DeleteAndExistence) {
   dir.write("F", "");
   EXPECT_TRUE(pathExists(dir.file("f").c_str()));

@@ -12,6 +12,7 @@
 #include "platform/dos/entries.h"
 #include "platform/dos/name_index.h"
 #include "platform/host/faults.h"
+#include "platform/host/rename_no_replace.h"
 
 namespace qvx::dos {
 namespace {
@@ -35,10 +36,6 @@ std::string ownNameOf(const char* name) {
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-bool renameNoReplace(int dirFd, const std::string& from, const std::string& to) {
-  return ::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0;
-}
 
 // A lease that is broken sends SIGIO, which would end the program: a
 // program that has not asked for it does without.
@@ -135,23 +132,23 @@ HeldFile::Outcome HeldFile::remove() {
   return result;
 }
 
-void HeldFile::putBack(const std::string& hidden) {
+void HeldFile::putBack(const host::HostEntry& hidden) {
   // Should a new file have taken the name meanwhile, this one stays hidden
   // until a later run finds the name free (recoverClaims).
-  if (renameNoReplace(entry_.dirFd(), hidden, entry_.name))
-    noteRenamed(host::HostEntry(entry_.in, hidden), entry_);
+  if (host::renameNoReplace(hidden, entry_)) noteRenamed(hidden, entry_);
 }
 
 HeldFile::Outcome HeldFile::removeWithin(bool leased) {
   int dirFd = entry_.dirFd();
-  std::string hidden = claimName(entry_.name);
-  bool claimed = renameNoReplace(dirFd, entry_.name, hidden);
+  host::HostEntry hidden(entry_.in, claimName(entry_.name));
+  bool claimed = host::renameNoReplace(entry_, hidden);
   if (!claimed && errno == ENOENT) return Outcome::gone;
-  // Where the rename cannot be made (a file system without it, say), the
-  // name itself is checked and unlinked; a directory that refuses the
-  // rename refuses the unlink too, and that failure is the one reported.
-  const std::string& doomed = claimed ? hidden : entry_.name;
-  if (claimed) noteRenamed(entry_, host::HostEntry(entry_.in, hidden));
+  // Where the claim cannot be made (a file system with neither the rename
+  // nor hard links, say), the name itself is checked and unlinked; a
+  // directory that refuses the claim refuses the unlink too, and that
+  // failure is the one reported.
+  const std::string& doomed = claimed ? hidden.name : entry_.name;
+  if (claimed) noteRenamed(entry_, hidden);
   auto undo = [&] {
     if (claimed) putBack(hidden);
   };
@@ -216,8 +213,9 @@ void recoverClaims(const char* dosDirectory, std::vector<KeptClaim>& kept) {
                   fstatat(dir->fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st);
     if (orphan) {
       std::string own = ownNameOf(name.c_str());
-      if (renameNoReplace(dir->fd(), name, own)) {
-        noteRenamed(host::HostEntry(dir, name), host::HostEntry(dir, own));
+      host::HostEntry from(dir, name), to(dir, own);
+      if (host::renameNoReplace(from, to)) {
+        noteRenamed(from, to);
       } else if (errno == EEXIST) {
         kept.push_back({name, own});
       }

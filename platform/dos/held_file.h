@@ -88,7 +88,7 @@ class HeldFile {
   bool isTaken(const struct stat& st) const;
   Check compare() const;
   Outcome removeWithin(bool leased);
-  void putBack(const std::string& hidden);
+  void putBack(const host::HostEntry& hidden);
 
   int fd_ = -1;
   host::HostEntry entry_;  // its directory, open, and its name

@@ -13,6 +13,7 @@
 
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
+#include "platform/host/faults.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::dos {
@@ -24,6 +25,7 @@ class HeldFileTest : public ::testing::Test {
     initDrives();
     prefix = dir.path() + "/";
   }
+  void TearDown() override { host::clearFaults(); }
   test::TempDir dir;
   std::string prefix;
 };
@@ -90,6 +92,29 @@ TEST_F(HeldFileTest, AFileBeingWrittenOrWrittenSinceIsNotDeleted) {
   EXPECT_EQ(held.check(), HeldFile::Check::unchanged);
   EXPECT_EQ(held.remove(), HeldFile::Outcome::done);
   EXPECT_TRUE(dir.list().empty());
+}
+
+// Where renames are made by a link and an unlink (a file system without
+// RENAME_NOREPLACE), a delete still claims the file first and leaves a
+// newcomer under its name alone, and a claim a killed run left gets its
+// name back.
+TEST_F(HeldFileTest, ClaimsByLinkDeleteOnlyTheFileTaken) {
+  host::planRenamesByLink(true);
+  dir.write("F", "read");
+  dir.write("G", "read");
+  HeldFile f, g;
+  ASSERT_EQ(f.take(prefix.c_str(), "F"), HeldFile::Taken::held);
+  ASSERT_EQ(g.take(prefix.c_str(), "G"), HeldFile::Taken::held);
+  EXPECT_EQ(f.remove(), HeldFile::Outcome::done);
+  ASSERT_EQ(::rename(dir.file("G").c_str(), dir.file("MOVED").c_str()), 0);
+  dir.write("G", "newcomer");
+  EXPECT_EQ(g.remove(), HeldFile::Outcome::gone);
+  dir.write(".WPUL0001~qvxdel123", "orphan");
+  std::vector<KeptClaim> kept;
+  recoverClaims(prefix.c_str(), kept);
+  EXPECT_TRUE(kept.empty());
+  EXPECT_EQ(dir.read("G"), "newcomer");
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"G", "MOVED", "WPUL0001"}));
 }
 
 TEST_F(HeldFileTest, FilesLeftByAKilledDeleteGetTheirNamesBack) {

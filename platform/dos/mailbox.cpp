@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/host/host_entry.h"
+#include "platform/host/rename_no_replace.h"
 #include "platform/host/signal_cleanups.h"
 
 namespace qvx::dos {
@@ -127,15 +129,6 @@ bool removeLeftOvers(const std::string& dir) {
   return removed;
 }
 
-// Gives the new file `from` the name `to`, never replacing a file there.
-bool giveName(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  if (link(from, to) != 0) return false;  // a file system without the flag
-  unlink(from);
-  return true;
-}
-
 // Creates the block file in `dir`, locked. It is made exclusively (mkostemp:
 // O_EXCL, mode 0600, so nothing that already has the name, a link included,
 // is ever opened) under a name that no menu takes for a left-over, and gets
@@ -152,7 +145,9 @@ int createLockedBlock(const std::string& dir) {
     // A file system without such locks still has the block, as before.
     (void)flock(fd, LOCK_EX | LOCK_NB);
     std::string name = dir + "/" + namePrefix(getpid()) + (made.data() + made.size() - 7);
-    if (copyText(block.path, name) && giveName(made.data(), block.path)) return fd;
+    if (copyText(block.path, name) &&
+        host::renameNoReplace(host::HostEntry(nullptr, made.data()), host::HostEntry(nullptr, block.path)))
+      return fd;
     const int error = errno;
     unlink(made.data());
     close(fd);

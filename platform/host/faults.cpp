@@ -16,6 +16,7 @@ struct Plan {
 constexpr int kOps = static_cast<int>(FaultOp::spawn) + 1;
 Plan plans[kOps];
 void (*watching)(FaultOp) = nullptr;
+bool renamesByLink = false;
 
 }  // namespace
 
@@ -26,6 +27,7 @@ void planFault(FaultOp op, int nth, int error, bool persistent) {
 void clearFaults() {
   for (Plan& p : plans) p = Plan{};
   watching = nullptr;
+  renamesByLink = false;
 }
 
 void watchOperations(void (*watcher)(FaultOp)) { watching = watcher; }
@@ -42,5 +44,9 @@ bool faultNow(FaultOp op) {
   errno = p.error;
   return true;
 }
+
+void planRenamesByLink(bool planned) { renamesByLink = planned; }
+
+bool renamesByLinkPlanned() { return renamesByLink; }
 
 }  // namespace qvx::host

@@ -22,4 +22,10 @@ void watchOperations(void (*watcher)(FaultOp));
 // the operation must fail now.
 bool faultNow(FaultOp op);
 
+// While planned, renames go the way of a file system without
+// RENAME_NOREPLACE (a link and an unlink: rename_no_replace.h), so tests
+// take that way on any host. clearFaults ends it.
+void planRenamesByLink(bool planned);
+bool renamesByLinkPlanned();
+
 }  // namespace qvx::host
