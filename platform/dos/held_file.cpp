@@ -2,7 +2,6 @@
 #include "platform/dos/held_file.h"
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "platform/dos/entries.h"
 #include "platform/dos/name_index.h"
 #include "platform/host/faults.h"
+#include "platform/host/read_lease.h"
 #include "platform/host/rename_no_replace.h"
 
 namespace qvx::dos {
@@ -36,16 +36,6 @@ std::string ownNameOf(const char* name) {
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// A lease that is broken sends SIGIO, which would end the program: a
-// program that has not asked for it does without.
-void ignoreLeaseBreakSignal() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  struct sigaction now {};
-  if (sigaction(SIGIO, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) std::signal(SIGIO, SIG_IGN);
-}
 
 }  // namespace
 
@@ -108,28 +98,16 @@ HeldFile::Check HeldFile::compare() const {
   return same ? Check::unchanged : Check::changed;
 }
 
-int HeldFile::takeLease() {
-  ignoreLeaseBreakSignal();
-  if (fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) return 1;
-  return errno == EAGAIN ? -1 : 0;
-}
-
-void HeldFile::dropLease() { (void)fcntl(fd_, F_SETLEASE, F_UNLCK); }
-
 HeldFile::Check HeldFile::check() {
-  int lease = takeLease();
-  if (lease < 0) return Check::writing;
-  Check result = compare();
-  if (lease > 0) dropLease();
-  return result;
+  host::ReadLease lease(fd_);
+  if (lease.state() == host::ReadLease::State::writing) return Check::writing;
+  return compare();
 }
 
 HeldFile::Outcome HeldFile::remove() {
-  int lease = takeLease();
-  if (lease < 0) return Outcome::writing;
-  Outcome result = removeWithin(lease > 0);
-  if (lease > 0) dropLease();
-  return result;
+  host::ReadLease lease(fd_);
+  if (lease.state() == host::ReadLease::State::writing) return Outcome::writing;
+  return removeWithin(lease);
 }
 
 void HeldFile::putBack(const host::HostEntry& hidden) {
@@ -138,7 +116,7 @@ void HeldFile::putBack(const host::HostEntry& hidden) {
   if (host::renameNoReplace(hidden, entry_)) noteRenamed(hidden, entry_);
 }
 
-HeldFile::Outcome HeldFile::removeWithin(bool leased) {
+HeldFile::Outcome HeldFile::removeWithin(const host::ReadLease& lease) {
   int dirFd = entry_.dirFd();
   host::HostEntry hidden(entry_.in, claimName(entry_.name));
   bool claimed = host::renameNoReplace(entry_, hidden);
@@ -164,7 +142,7 @@ HeldFile::Outcome HeldFile::removeWithin(bool leased) {
   }
   // A writer that opened the name before the rename waits for the lease
   // now: the file is being written after all.
-  if (leased && fcntl(fd_, F_GETLEASE) != F_RDLCK) {
+  if (lease.broken()) {
     undo();
     return Outcome::writing;
   }
@@ -180,21 +158,13 @@ HeldFile::Outcome HeldFile::removeWithin(bool leased) {
 }
 
 HeldFile::Outcome HeldFile::setAttributes(uint8_t attributes) {
-  int lease = takeLease();
-  if (lease < 0) return Outcome::writing;
-  Outcome result = Outcome::done;
+  host::ReadLease lease(fd_);
+  if (lease.state() == host::ReadLease::State::writing) return Outcome::writing;
   struct stat st;
-  if (compare() == Check::changed) {
-    result = Outcome::changed;
-  } else if (fstat(fd_, &st) == 0 && st.st_nlink == 0) {
-    result = Outcome::gone;
-  } else if (!setOpenFileAttributes(entry_, fd_, attributes)) {
-    result = Outcome::failed;
-  }
-  int error = errno;
-  if (lease > 0) dropLease();
-  errno = error;
-  return result;
+  if (compare() == Check::changed) return Outcome::changed;
+  if (fstat(fd_, &st) == 0 && st.st_nlink == 0) return Outcome::gone;
+  if (!setOpenFileAttributes(entry_, fd_, attributes)) return Outcome::failed;
+  return Outcome::done;
 }
 
 void recoverClaims(const char* dosDirectory, std::vector<KeptClaim>& kept) {

@@ -18,8 +18,7 @@
 // none while another process has the file open for writing, and while one
 // is held nobody can open it for writing. Where no lease can be had (a file
 // of another user, some file systems) the size-and-time test stands alone.
-// A lease that a writer breaks sends SIGIO: a program that leaves that
-// signal at its default (which ends the program) has it ignored.
+// The lease and the process's policy for its SIGIO are host/read_lease.h's.
 //
 // A delete first claims the file: it renames it to a hidden name of its own
 // in the same directory (".NAME~qvxdel" and the process number), so that a
@@ -36,6 +35,7 @@
 #include <vector>
 
 #include "platform/host/host_entry.h"
+#include "platform/host/read_lease.h"
 
 namespace qvx::dos {
 
@@ -83,11 +83,9 @@ class HeldFile {
   Outcome setAttributes(uint8_t attributes);
 
  private:
-  int takeLease();  // 1 held, 0 none to be had, -1 another process writes the file
-  void dropLease();
   bool isTaken(const struct stat& st) const;
   Check compare() const;
-  Outcome removeWithin(bool leased);
+  Outcome removeWithin(const host::ReadLease& lease);
   void putBack(const host::HostEntry& hidden);
 
   int fd_ = -1;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/host/clock.h"
+#include "platform/host/read_lease.h"
 
 namespace qvx::host {
 namespace {
@@ -24,12 +24,12 @@ constexpr int kLookMs = 1000;
 
 // Whether `name` is a file to report: still there and, when a regular file,
 // held open for writing by nobody. A read lease tells: the host refuses one
-// while the file is open for writing. The lease is given back at once; a
-// writer that opens the file in between is kept waiting only for that long,
-// and the signal the host sends to tell of it (SIGIO, whose default would
-// end the program) is blocked and taken here. Where no lease can be had the
-// file counts as closed, as the event said. Whatever cannot be opened here is
-// reported as it stands, for the caller's own open to refuse and tell.
+// while the file is open for writing, and one that a writer broke while it
+// was held says so. The lease is given back at once; a writer that opens the
+// file in between is kept waiting only for that long. Where no lease can be
+// had the file counts as closed, as the event said. Whatever cannot be
+// opened here is reported as it stands, for the caller's own open to refuse
+// and tell.
 bool reportable(int dirFd, const char* name) {
   struct stat st;
   if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -37,31 +37,12 @@ bool reportable(int dirFd, const char* name) {
   if (!S_ISREG(st.st_mode)) return true;
   int fd = openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno != ENOENT;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return true;
-  }
-  sigset_t io, saved, pending;
-  sigemptyset(&io);
-  sigaddset(&io, SIGIO);
-  sigprocmask(SIG_BLOCK, &io, &saved);
-  sigpending(&pending);
-  bool ioWasPending = sigismember(&pending, SIGIO) == 1;
   bool writing = false;
-  if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-    fcntl(fd, F_SETLEASE, F_UNLCK);
-  } else {
-    writing = errno == EAGAIN;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    ReadLease lease(fd);
+    writing = lease.state() == ReadLease::State::writing || lease.broken();
   }
   ::close(fd);
-  sigpending(&pending);
-  if (!ioWasPending && sigismember(&pending, SIGIO) == 1) {
-    // A writer opened it while the lease was held: it is being written.
-    struct timespec now {};
-    sigtimedwait(&io, nullptr, &now);
-    writing = true;
-  }
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
   return !writing;
 }
 
