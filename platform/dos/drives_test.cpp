@@ -126,8 +126,8 @@ TEST_F(DrivesTest, NamesMadeOrRemovedSinceALookupAreSeen) {
   EXPECT_EQ(host, tree.file("c/Work/MOVED.TXT"));
   DosWriter w;
   ASSERT_TRUE(w.create("C:\\WORK\\Made.adv"));
-  ASSERT_TRUE(w.release());
-  ASSERT_TRUE(w.place());
+  ASSERT_TRUE(w.finishWriting() && w.sync() && w.placeUnsynced());
+  ASSERT_TRUE(syncDirectory("C:\\WORK\\"));
   ASSERT_TRUE(resolvePath("C:\\WORK\\MADE.ADV", host));
   EXPECT_EQ(host, tree.file("c/Work/Made.adv"));
 }
@@ -157,8 +157,8 @@ TEST_F(DrivesTest, AHeldDirectoryStaysTheOneThatWasOpened) {
   DosWriter w;
   ASSERT_TRUE(w.create(at("C_AUTO_C.ADV").c_str()));
   ASSERT_TRUE(w.write("new", 3));
-  ASSERT_TRUE(w.release());
-  ASSERT_TRUE(w.place());
+  ASSERT_TRUE(w.finishWriting() && w.sync() && w.placeUnsynced());
+  ASSERT_TRUE(syncDirectory(held.c_str()));
   DosFile f;
   ASSERT_TRUE(f.open(at("wpul0001").c_str(), true));
   EXPECT_EQ(f.getByte(), 'p');

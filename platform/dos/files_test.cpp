@@ -1,5 +1,5 @@
-// Reading in text and binary mode, the writer's release and faults, delete
-// and the rename that never replaces.
+// Reading in text and binary mode, the writer's way to disk and its faults,
+// delete and the rename that never replaces.
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/entries.h"
 #include "platform/dos/file_reader.h"
@@ -84,9 +84,11 @@ TEST_F(FilesTest, WriterReleasesToDiskAndReportsFaults) {
     ASSERT_TRUE(w.create(dir.file("OUT").c_str()));
     std::string big(20000, 'x');
     ASSERT_TRUE(w.write(big.data(), big.size()));
-    ASSERT_TRUE(w.release());
+    ASSERT_TRUE(w.finishWriting());
+    ASSERT_TRUE(w.sync());
     EXPECT_FALSE(dir.exists("OUT")) << "not under its name before it is placed";
-    ASSERT_TRUE(w.place());
+    ASSERT_TRUE(w.placeUnsynced());
+    ASSERT_TRUE(syncDirectory(dir.path().c_str()));
     EXPECT_EQ(dir.read("OUT").size(), 20000u);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT"});
   }
@@ -102,7 +104,7 @@ TEST_F(FilesTest, WriterReleasesToDiskAndReportsFaults) {
     DosWriter w;
     ASSERT_TRUE(w.create(dir.file("NEW").c_str()));
     ASSERT_TRUE(w.write("abc", 3));
-    EXPECT_FALSE(w.release() && w.place());
+    EXPECT_FALSE(w.finishWriting() && w.sync() && w.placeUnsynced() && syncDirectory(dir.path().c_str()));
     EXPECT_EQ(errno, c.error);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT"}) << "nothing is left under either name";
     host::clearFaults();
@@ -125,8 +127,8 @@ TEST_F(FilesTest, PlacingNeverReplacesNorFollowsALink) {
     DosWriter w;
     ASSERT_TRUE(w.create(dir.file(name).c_str()));
     ASSERT_TRUE(w.write("new", 3));
-    ASSERT_TRUE(w.release());
-    EXPECT_FALSE(w.place());
+    ASSERT_TRUE(w.finishWriting() && w.sync());
+    EXPECT_FALSE(w.placeUnsynced());
     EXPECT_EQ(errno, EEXIST);
   }
   EXPECT_EQ(dir.read("FILE"), "earlier");
