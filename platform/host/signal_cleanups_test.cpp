@@ -63,29 +63,26 @@ TEST(SignalCleanups, RunLastFirstForTheirSignalsThenTheSignalEndsTheProgram) {
 // process, still ends the program after the clean-ups.
 TEST(SignalCleanups, ASignalKeyOfTheTerminalEndsTheProgram) {
   test::PtyPair pty;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    test::childSaysTo(fds[1]);
-    setsid();
-    if (open(pty.slaveName().c_str(), O_RDWR) < 0) _exit(98);  // the new session's terminal
-    addSignalCleanup(cleanupA, signalBit(SIGQUIT));
-    alarm(5);  // not ended by the key: SIGALRM ends it instead
-    childSays("r");
-    for (;;) pause();
-  }
-  close(fds[1]);
+  int said = -1;
+  pid_t pid = test::startForked(
+      [&] {
+        setsid();
+        if (open(pty.slaveName().c_str(), O_RDWR) < 0) _exit(98);  // the new session's terminal
+        addSignalCleanup(cleanupA, signalBit(SIGQUIT));
+        alarm(5);  // not ended by the key: SIGALRM ends it instead
+        childSays("r");
+        for (;;) pause();
+      },
+      said);
   char c = 0;
-  ASSERT_EQ(read(fds[0], &c, 1), 1);
+  ASSERT_EQ(read(said, &c, 1), 1);
   ASSERT_EQ(write(pty.master, "\x1c", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
-  EXPECT_EQ(read(fds[0], &c, 1), 1);
+  EXPECT_EQ(read(said, &c, 1), 1);
   EXPECT_EQ(c, 'a');
-  close(fds[0]);
+  close(said);
 }
 
 void previousHandler(int) {
@@ -137,28 +134,25 @@ void registerForStops() {
 // Job control: the clean-ups give back at SIGTSTP, the program stops, and the
 // resumes take again when it goes on, each time it stops.
 TEST(SignalCleanups, AStopGivesBackAndGoingOnTakesAgain) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    test::childSaysTo(fds[1]);
-    // A group of its own beside the test's: a group the job control looks
-    // after, so SIGTSTP stops it.
-    setpgid(0, 0);
-    registerForStops();
-    raise(SIGTSTP);
-    childSays("|");
-    raise(SIGTSTP);
-    childSays("|");
-    kill(getpid(), SIGSTOP);  // a stop no clean-up sees: only the resumes
-    _exit(0);
-  }
-  close(fds[1]);
+  int saidFd = -1;
+  pid_t pid = test::startForked(
+      [] {
+        // A group of its own beside the test's: a group the job control
+        // looks after, so SIGTSTP stops it.
+        setpgid(0, 0);
+        registerForStops();
+        raise(SIGTSTP);
+        childSays("|");
+        raise(SIGTSTP);
+        childSays("|");
+        kill(getpid(), SIGSTOP);  // a stop no clean-up sees: only the resumes
+        _exit(0);
+      },
+      saidFd);
   auto readSaid = [&](size_t bytes) {
     std::string said;
     char c;
-    while (said.size() < bytes && read(fds[0], &c, 1) == 1) said += c;
+    while (said.size() < bytes && read(saidFd, &c, 1) == 1) said += c;
     return said;
   };
   for (const char* expected : {"ba", "AB|ba", "AB|"}) {
@@ -172,7 +166,7 @@ TEST(SignalCleanups, AStopGivesBackAndGoingOnTakesAgain) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(readSaid(2), "AB");
-  close(fds[0]);
+  close(saidFd);
 }
 
 TEST(SignalCleanups, WithoutJobControlAStopTakesBackAtOnce) {

@@ -16,14 +16,13 @@ int reportFd = -1;  // the child's end of the pipe
 
 }  // namespace
 
-int runForked(const std::function<void()>& body, std::string& said) {
-  said.clear();
+pid_t startForked(const std::function<void()>& body, int& saidFd) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    childSaysTo(fds[1]);
+    reportFd = fds[1];
     struct rlimit noCore {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     signal(SIGSEGV, SIG_DFL);
@@ -32,10 +31,18 @@ int runForked(const std::function<void()>& body, std::string& said) {
     _exit(99);
   }
   close(fds[1]);
+  saidFd = fds[0];
+  return pid;
+}
+
+int runForked(const std::function<void()>& body, std::string& said) {
+  said.clear();
+  int fd = -1;
+  pid_t pid = startForked(body, fd);
   char buf[64];
   ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) said.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
+  while ((n = read(fd, buf, sizeof buf)) > 0) said.append(buf, static_cast<size_t>(n));
+  close(fd);
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
   return status;
@@ -46,7 +53,5 @@ void childSays(const char* text) {
     // The test sees what is missing.
   }
 }
-
-void childSaysTo(int fd) { reportFd = fd; }
 
 }  // namespace qvx::test

@@ -8,16 +8,19 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace qvx::test {
 
 // Runs `body` in a child that ends with status 99 should `body` return;
 // gives the child's wait status and, in `said`, all it said.
 int runForked(const std::function<void()>& body, std::string& said);
+// The same child, going on beside the test: its process number, and in
+// `saidFd` the end to read what it says from (the test closes it and waits
+// for the child).
+pid_t startForked(const std::function<void()>& body, int& saidFd);
 
 // In the child: `text` to the test.
 void childSays(const char* text);
-// In a child that the test forked itself: where childSays writes.
-void childSaysTo(int fd);
 
 }  // namespace qvx::test
