@@ -1,7 +1,8 @@
-// The one rename of the package: it never replaces what holds the new name.
-// DOS renames so, and so do the writers that put a finished file in place,
-// the deletes that claim a file first, and the menu giving its mailbox its
-// name; none of them may ever lose a file that someone else put there.
+// The rename that never replaces what holds the new name, written once for
+// the package: DOS renames so, and so do the writers that put a finished
+// file in place, the deletes that claim a file first, and the menu giving
+// its mailbox its name; none of them may lose a file that someone else put
+// there.
 //
 // The host's own form (renameat2 with RENAME_NOREPLACE) is used where the
 // file system has it. Elsewhere a hard link to the new name and an unlink of
