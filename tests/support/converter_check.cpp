@@ -1,10 +1,9 @@
 // Converter test helpers; see converter_check.h.
 #include "tests/support/converter_check.h"
 
-#include <gtest/gtest.h>
+#include <utility>
 
 #include "platform/dos/attributes.h"
-#include "tests/support/test_support.h"
 
 namespace qvx::test {
 
@@ -35,6 +34,28 @@ std::string titled(const std::string& title, int rows) {
   std::string text = "TITLE " + title + "\n";
   for (int year = 1; year <= rows; ++year) text += "ROW " + std::to_string(year) + " 1 0 0 0 0\n";
   return text + "RESULT 1\n";
+}
+
+ConverterTest::ConverterTest(std::string program, std::string family)
+    : program_(std::move(program)), family_(std::move(family)) {}
+
+void ConverterTest::SetUp() {
+  for (const char* sub : {"in", "out", "state", "home"}) dir.mkdir(sub);
+}
+
+RunResult ConverterTest::convert(const std::vector<std::string>& options) const {
+  std::vector<std::string> args = options;
+  args.push_back(dir.file("in"));
+  args.push_back(dir.file("out") + "/");
+  RunOptions run;
+  run.cwd = dir.path();
+  run.env["HOME"] = dir.file("home");
+  run.env["XDG_STATE_HOME"] = dir.file("state");
+  return test::run(binPath(program_), args, run);
+}
+
+core::CaseFileContents ConverterTest::caseFile(const std::string& name) const {
+  return readCase(dir.file("out/" + name));
 }
 
 }  // namespace qvx::test

@@ -1,11 +1,16 @@
 // Helpers for tests that run a converter and read back what it left: the
-// path as the driver shows it, sample print files, case files and archive bits.
+// path as the driver shows it, sample print files, case files and archive
+// bits, and the fixture of the converters' end-to-end tests.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "converters/core/case_reader.h"
+#include "tests/support/test_support.h"
 
 namespace qvx::test {
 
@@ -26,5 +31,30 @@ std::string titled(const std::string& title, int rows = 1);
 
 // A text field up to its terminator or its width.
 inline std::string fieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+// One converter on directories of its own: print files go into in/, case
+// files come out of out/, and the package's state (the date offset) is read
+// from state/, never from the user's.
+class ConverterTest : public ::testing::Test {
+ protected:
+  // The program ("vantorconv") and the folder of its sample print files
+  // under examples/print ("vantor").
+  ConverterTest(std::string program, std::string family);
+  void SetUp() override;
+
+  // Converts in/ into out/ from the test's directory; `options` come first.
+  RunResult convert(const std::vector<std::string>& options = {}) const;
+  std::string sample(const std::string& name) const { return samplePrintFile(family_, name); }
+  // "Converting " and the path of in/`name`.
+  std::string converting(const std::string& name) const { return convertingLine(dir.file("in"), name); }
+  // The case file out/`name`, read back.
+  core::CaseFileContents caseFile(const std::string& name = "C_AUTO_C.ADV") const;
+  bool archived(const std::string& relative) const { return archiveBitSet(dir.file(relative)); }
+
+  TempDir dir;
+
+ private:
+  std::string program_, family_;
+};
 
 }  // namespace qvx::test
