@@ -25,6 +25,13 @@ core::CaseFileContents readCase(const std::string& path);
 // Whether the file's archive bit is set.
 bool archiveBitSet(const std::string& path);
 
+// Runs `program` on the print files in `source` into `destination` (a "/"
+// is appended) from `own`, a folder of the test's own that also holds HOME
+// and the package's state (the date offset), so the user's never counts.
+// `options` come first.
+RunResult runConverter(const std::string& program, const std::string& source, const std::string& destination,
+                       const std::string& own, const std::vector<std::string>& options = {});
+
 // A print file for the test converter whose case file tells whose it is:
 // its title, and `rows` yearly rows.
 std::string titled(const std::string& title, int rows = 1);
@@ -33,8 +40,7 @@ std::string titled(const std::string& title, int rows = 1);
 inline std::string fieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
 // One converter on directories of its own: print files go into in/, case
-// files come out of out/, and the package's state (the date offset) is read
-// from state/, never from the user's.
+// files come out of out/.
 class ConverterTest : public ::testing::Test {
  protected:
   // The program ("vantorconv") and the folder of its sample print files
@@ -42,7 +48,7 @@ class ConverterTest : public ::testing::Test {
   ConverterTest(std::string program, std::string family);
   void SetUp() override;
 
-  // Converts in/ into out/ from the test's directory; `options` come first.
+  // Converts in/ into out/ (see runConverter).
   RunResult convert(const std::vector<std::string>& options = {}) const;
   std::string sample(const std::string& name) const { return samplePrintFile(family_, name); }
   // "Converting " and the path of in/`name`.
