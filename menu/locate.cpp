@@ -72,7 +72,7 @@ void cutAfterLastBackslash(std::string& path) {
 // The current directory of the current drive, as a normalised directory.
 bool currentDirectoryPath(std::string& out) {
   out.clear();
-  return normalizePath(out) >= 0;
+  return normalizePath(out) != Normalized::tooLong;
 }
 
 // The letter of the home drive in upper case, 0 while there is no home.
@@ -131,18 +131,18 @@ bool takeStep(const MenuHome& home, char step, const std::string& name, std::str
       found = home.homeDir;
       return true;
     case 'C':
-      return home.homeKind == 2 && installDirectoryStep(home, name, found, looked);
+      return home.homeKind == HomeKind::hardDisk && installDirectoryStep(home, name, found, looked);
     case 'A':
-      return home.homeKind == 1 && driveRootStep(homeLetter(home), name, found, looked);
+      return home.homeKind == HomeKind::diskette && driveRootStep(homeLetter(home), name, found, looked);
     case 'B':
-      if (home.homeKind != 1 || bios::disketteDrives(bios::equipmentList()) == 1) return false;
+      if (home.homeKind != HomeKind::diskette || bios::disketteDrives(bios::equipmentList()) == 1) return false;
       return driveRootStep(homeLetter(home) == 'A' ? 'B' : 'A', name, found, looked);
     case 'W':
-      if (home.homeKind != 2 || !inCurrentDirectory(name, looked)) return false;
+      if (home.homeKind != HomeKind::hardDisk || !inCurrentDirectory(name, looked)) return false;
       found.clear();  // the current directory
       return true;
     case 'P':
-      return home.homeKind == 2 && searchPathVar(name, "PATH", found, looked);
+      return home.homeKind == HomeKind::hardDisk && searchPathVar(name, "PATH", found, looked);
     default:
       return false;
   }
@@ -182,15 +182,15 @@ class PathList {
 
 }  // namespace
 
-int normalizePath(std::string& path) {
-  if (!fits(path)) return -1;
+Normalized normalizePath(std::string& path) {
+  if (!fits(path)) return Normalized::tooLong;
   int drive = dos::driveOfPath(path.c_str());
   std::string cwd;
   if (!dos::currentDirectory(drive, cwd)) cwd.clear();
   dos::NormalPath normal = dos::normalizePath(path, static_cast<char>('A' + drive), cwd);
-  if (!fits(normal.path)) return -1;
+  if (!fits(normal.path)) return Normalized::tooLong;
   path = std::move(normal.path);
-  return normal.aboveRoot ? 0 : 1;
+  return normal.aboveRoot ? Normalized::aboveRoot : Normalized::rewritten;
 }
 
 uint32_t driveMask() {
@@ -266,7 +266,7 @@ bool searchPathVar(const std::string& name, const char* variable, std::string& d
     }
   }
   // Runs of separators fall away in the normalisation.
-  if (!found || normalizePath(path) < 0) return false;
+  if (!found || normalizePath(path) == Normalized::tooLong) return false;
   cutAfterLastBackslash(path);
   directory = std::move(path);
   return true;
@@ -277,7 +277,7 @@ bool locateFile(const MenuHome& home, const std::string& name, std::string_view 
   for (char step : steps) {
     std::string found;
     if (!takeStep(home, step, name, found, looked)) continue;
-    if (normalizePath(found) < 0) continue;
+    if (normalizePath(found) == Normalized::tooLong) continue;
     directory = std::move(found);
     return true;
   }
@@ -290,7 +290,7 @@ bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& 
   if (absolute) {
     // Every other place followed by a path from a root would be no place.
     std::string file;
-    if (!asDosPath(name, file) || normalizePath(file) < 0) return false;
+    if (!asDosPath(name, file) || normalizePath(file) == Normalized::tooLong) return false;
     if (!present(file, looked)) return false;
     path = std::move(file);
     return true;
@@ -307,7 +307,7 @@ bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& 
     std::string dir;
     if (!asDosPath(base + "/qvx", dir)) continue;  // on no drive
     dir = withSeparator(dir, "\\/:");
-    if (!presentIn(dir, name, looked) || normalizePath(dir) < 0) continue;
+    if (!presentIn(dir, name, looked) || normalizePath(dir) == Normalized::tooLong) continue;
     path = dir + name;
     return true;
   }
@@ -320,7 +320,7 @@ MenuHome findHomeDir(const std::string& ownName, const char* ownPath) {
   if (dos::dosVersion().major >= 3 && ownPath != nullptr && ownPath[0] != '\0') {
     // DOS 3 gives the full path the program was started under. A host path
     // that no drive holds cannot be a home directory: then look as DOS 2 does.
-    found = asDosPath(ownPath, dir) && normalizePath(dir) >= 0;
+    found = asDosPath(ownPath, dir) && normalizePath(dir) != Normalized::tooLong;
     if (found) cutAfterLastBackslash(dir);
   }
   if (!found) {
@@ -336,12 +336,12 @@ MenuHome findHomeDir(const std::string& ownName, const char* ownPath) {
       found = true;
     }
     if (!found) found = currentDirectoryPath(dir);
-    if (found && normalizePath(dir) < 0) found = false;
+    if (found && normalizePath(dir) == Normalized::tooLong) found = false;
   }
   if (!found) dir = "C:\\";  // unreachable in practice: every step fits
   MenuHome home;
   home.homeDir = asciiUpper(dir);
-  home.homeKind = home.homeDir[0] < 'C' ? 1 : 2;
+  home.homeKind = home.homeDir[0] < 'C' ? HomeKind::diskette : HomeKind::hardDisk;
   uint32_t mask = driveMask();
   for (int k = 2; k < 32; ++k) {
     if (mask & (1u << k)) {

@@ -22,12 +22,16 @@ namespace qvx::menu {
 
 constexpr size_t kPathSize = 260;
 
+// The drive the menu lives on, by its letter: a diskette drive below C:, a
+// hard disk from C: up. The steps that search a hard disk install and those
+// that search diskettes go by it.
+enum class HomeKind { diskette, hardDisk };
+
 // Where the menu lives, as findHomeDir works it out.
 struct MenuHome {
   // The menu's directory in upper case, ending with a backslash ("C:\QUORVEL\").
   std::string homeDir;
-  // 1: home on a diskette drive (below C:); 2: home on a hard disk.
-  int homeKind = 2;
+  HomeKind homeKind = HomeKind::hardDisk;
   // The lowest drive from C: up in the drive mask (2 = C:), 0 when there is none.
   int firstHardDrive = 0;
 };
@@ -73,10 +77,18 @@ bool diskReady(char letter);
 // logical drives from C: up and its diskette drives.
 uint32_t driveMask();
 
-// Rewrites `path` in place as drive, absolute directory and name. Returns 1;
-// 0 when a ".." climbs above the root (it stays at the root, where the DOS
-// services looked, and the path is still rewritten); -1 when the path or the
-// result is too long for DOS (the path is left as it was).
-int normalizePath(std::string& path);
+// What normalizePath made of a path.
+enum class Normalized {
+  // As drive, absolute directory and name.
+  rewritten,
+  // Rewritten too, but a ".." climbed above the root: it stays at the root,
+  // where the DOS services looked.
+  aboveRoot,
+  // The path or the result is too long for DOS: left as it was.
+  tooLong,
+};
+
+// Rewrites `path` in place as drive, absolute directory and name.
+Normalized normalizePath(std::string& path);
 
 }  // namespace qvx::menu

@@ -60,7 +60,7 @@ class LocateTest : public ::testing::Test {
     dos::initDrives();
   }
   void set(const char* name, const char* value) { env.push_back(std::make_unique<ScopedEnv>(name, value)); }
-  void setHome(const char* dir, int kind) {
+  void setHome(const char* dir, HomeKind kind) {
     home.homeDir = dir;
     home.homeKind = kind;
   }
@@ -81,25 +81,26 @@ class LocateTest : public ::testing::Test {
 
 TEST_F(LocateTest, NormalizePath) {
   setUpDrives("ACD");
+  using enum Normalized;
   struct Case {
     const char* in;
     const char* out;
-    int result;
+    Normalized result;
   } cases[] = {
-      {".\\", "C:\\Work\\", 1},
-      {"", "C:\\Work\\", 1},
-      {"C:\\QUORVEL\\..\\", "C:\\", 1},
-      {"C:\\QUORVEL\\", "C:\\QUORVEL\\", 1},
-      {"X.EXE", "C:\\Work\\X.EXE", 1},
-      {"..\\X", "C:\\X", 1},
-      {"\\A\\.\\B\\\\C\\F.TXT", "C:\\A\\B\\C\\F.TXT", 1},
-      {"c:sub\\f", "C:\\Work\\sub\\f", 1},
-      {"C:/opt/qvx/", "C:\\opt\\qvx\\", 1},
-      {"C:\\A\\..", "C:\\", 1},
-      {"A:F", "A:\\F", 1},
-      {"d:..\\x", "D:\\x", 0},  // above the root: stays there, with the error
-      {"C:\\..\\..\\X", "C:\\X", 0},
-      {"E:\\Y", "E:\\Y", 1},  // a drive that is not mounted
+      {".\\", "C:\\Work\\", rewritten},
+      {"", "C:\\Work\\", rewritten},
+      {"C:\\QUORVEL\\..\\", "C:\\", rewritten},
+      {"C:\\QUORVEL\\", "C:\\QUORVEL\\", rewritten},
+      {"X.EXE", "C:\\Work\\X.EXE", rewritten},
+      {"..\\X", "C:\\X", rewritten},
+      {"\\A\\.\\B\\\\C\\F.TXT", "C:\\A\\B\\C\\F.TXT", rewritten},
+      {"c:sub\\f", "C:\\Work\\sub\\f", rewritten},
+      {"C:/opt/qvx/", "C:\\opt\\qvx\\", rewritten},
+      {"C:\\A\\..", "C:\\", rewritten},
+      {"A:F", "A:\\F", rewritten},
+      {"d:..\\x", "D:\\x", aboveRoot},  // above the root: stays there, with the error
+      {"C:\\..\\..\\X", "C:\\X", aboveRoot},
+      {"E:\\Y", "E:\\Y", rewritten},  // a drive that is not mounted
   };
   for (const Case& c : cases) {
     std::string path = c.in;
@@ -108,14 +109,14 @@ TEST_F(LocateTest, NormalizePath) {
   }
   std::string longPath = "\\" + std::string(kPathSize - 3, 'x');
   const std::string deep = longPath;
-  EXPECT_EQ(normalizePath(longPath), -1) << "a result that does not fit";
+  EXPECT_EQ(normalizePath(longPath), tooLong) << "a result that does not fit";
   EXPECT_EQ(longPath, deep) << "is left as it was";
-  std::string tooLong = "C:\\" + std::string(kPathSize - 3, 'x');
-  const std::string given = tooLong;
-  EXPECT_EQ(normalizePath(tooLong), -1) << "a path that DOS could not hold";
-  EXPECT_EQ(tooLong, given);
-  tooLong.pop_back();
-  EXPECT_EQ(normalizePath(tooLong), 1) << "one character less fits";
+  std::string fullPath = "C:\\" + std::string(kPathSize - 3, 'x');
+  const std::string given = fullPath;
+  EXPECT_EQ(normalizePath(fullPath), tooLong) << "a path that DOS could not hold";
+  EXPECT_EQ(fullPath, given);
+  fullPath.pop_back();
+  EXPECT_EQ(normalizePath(fullPath), rewritten) << "one character less fits";
 }
 
 TEST_F(LocateTest, DriveMaskFromQvxdrivesOrTheMachine) {
@@ -179,21 +180,22 @@ TEST_F(LocateTest, DiskReadyOnTheHostDrives) {
 TEST_F(LocateTest, FindHomeDirFromTheOwnPath) {
   tree.mkdir("c/QUORVEL");
   tree.mkdir("a/menu");
+  using enum HomeKind;
   struct Case {
     const char* mounts;
     std::string ownPath;
     const char* drives;
     const char* home;
-    int kind;
+    HomeKind kind;
     int firstHard;
   } cases[] = {
-      {"ACD", tree.file("c/QUORVEL/QVXMENU"), nullptr, "C:\\QUORVEL\\", 2, 2},
-      {"ACD", tree.file("c/QUORVEL/QVXMENU"), "d", "C:\\QUORVEL\\", 2, 3},
-      {"ACD", tree.file("c/QUORVEL/QVXMENU"), "ab", "C:\\QUORVEL\\", 2, 0},
-      {"ACD", tree.file("a/menu/qvxmenu"), nullptr, "A:\\MENU\\", 1, 2},
-      {"ACD", tree.file("a/QVXMENU"), nullptr, "A:\\", 1, 2},
-      {"ACD", "..\\QUORVEL\\QVXMENU", nullptr, "C:\\QUORVEL\\", 2, 2},  // a DOS path, from C:\Work
-      {"ACD", "D:QVXMENU", nullptr, "D:\\", 2, 2},
+      {"ACD", tree.file("c/QUORVEL/QVXMENU"), nullptr, "C:\\QUORVEL\\", hardDisk, 2},
+      {"ACD", tree.file("c/QUORVEL/QVXMENU"), "d", "C:\\QUORVEL\\", hardDisk, 3},
+      {"ACD", tree.file("c/QUORVEL/QVXMENU"), "ab", "C:\\QUORVEL\\", hardDisk, 0},
+      {"ACD", tree.file("a/menu/qvxmenu"), nullptr, "A:\\MENU\\", diskette, 2},
+      {"ACD", tree.file("a/QVXMENU"), nullptr, "A:\\", diskette, 2},
+      {"ACD", "..\\QUORVEL\\QVXMENU", nullptr, "C:\\QUORVEL\\", hardDisk, 2},  // a DOS path, from C:\Work
+      {"ACD", "D:QVXMENU", nullptr, "D:\\", hardDisk, 2},
   };
   for (const Case& c : cases) {
     setUpDrives(c.mounts);
@@ -223,7 +225,7 @@ TEST_F(LocateTest, FindHomeDirTheDos2Way) {
   setUpDrives("ABC", "a");
   MenuHome onB = findHomeDir("BASENAME.EXE", nullptr);
   EXPECT_EQ(onB.homeDir, "B:\\") << "the root of the other diskette drive";
-  EXPECT_EQ(onB.homeKind, 1);
+  EXPECT_EQ(onB.homeKind, HomeKind::diskette);
 
   tree.mkdir("d/Here");
   setUpDrives("ABCD", "d/Here");
@@ -324,7 +326,7 @@ TEST_F(LocateTest, EachStepOnItsOwn) {
   setUpDrives("ABCD");
   set("PATH", (tree.file("c/Nothing") + ":" + tree.file("c/Bin")).c_str());
   set("QVX", "C:\\OTHER");
-  setHome("C:\\HOME\\", 2);
+  setHome("C:\\HOME\\", HomeKind::hardDisk);
   home.firstHardDrive = 3;
 
   struct Case {
@@ -357,7 +359,7 @@ TEST_F(LocateTest, TheInstallVariableInItsForms) {
   tree.write("c/Qvx/Tools/T.EXE", "");
   tree.write("c/Qvx/ROOT.EXE", "");
   setUpDrives("ACD", "d");
-  setHome("C:\\", 2);
+  setHome("C:\\", HomeKind::hardDisk);
   struct Case {
     std::string value;
     const char* name;
@@ -398,7 +400,7 @@ TEST_F(LocateTest, ADisketteInstall) {
   // Home on A:, two diskette drives: A: then B:, never the hard disk steps.
   setUpDrives("ABC", "a");
   home = findHomeDir("BASENAME.EXE", tree.file("a/QVXMENU").c_str());
-  ASSERT_EQ(home.homeKind, 1);
+  ASSERT_EQ(home.homeKind, HomeKind::diskette);
   EXPECT_EQ(locate("MENU.QVX", "A"), "A:\\");
   EXPECT_EQ(locate("PROG.EXE", "WECABP"), "B:\\");
   EXPECT_EQ(locate("PROG.EXE", "WCP"), "not found");
@@ -453,7 +455,7 @@ TEST_F(LocateTest, APathThatDosCouldNotHoldIsPassedOverNeverCut) {
   const std::string fitting(250, 'f'), overlong(251, 'o');
   for (const std::string& d : {fitting, overlong, std::string("Tools")}) tree.write("c/" + d + "/T.EXE", "");
   setUpDrives("C");
-  setHome("C:\\", 2);
+  setHome("C:\\", HomeKind::hardDisk);
   struct Case {
     std::string directory;
     std::string alongPath;  // PATH: the directory, then C:\TOOLS

@@ -6,7 +6,7 @@
 #include "menu/main_menu.h"
 #include "menu/menu_table.h"
 #include "platform/bios/speaker.h"
-#include "menu/menu_fixture.h"
+#include "menu/menu_fixture_test.h"
 
 namespace qvx::menu::menutest {
 namespace {

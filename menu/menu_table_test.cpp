@@ -8,7 +8,7 @@
 #include "menu/menu_table.h"
 #include "menu/startup.h"
 #include "platform/host/faults.h"
-#include "menu/menu_fixture.h"
+#include "menu/menu_fixture_test.h"
 
 namespace qvx::menu::menutest {
 namespace {

@@ -16,7 +16,7 @@
 #include "menu/requests.h"
 #include "menu/run_item.h"
 #include "platform/dos/mailbox.h"
-#include "menu/menu_fixture.h"
+#include "menu/menu_fixture_test.h"
 
 namespace qvx::menu::menutest {
 namespace {

@@ -106,7 +106,7 @@ bool errorBox(MenuSession& session, const MenuRow& row, int error) {
   std::string line = program + reason;
   putText(line.c_str());
   bool diskette = false;
-  if (error == dos::kLoadNotFound && session.home.homeKind == 1) {
+  if (error == dos::kLoadNotFound && session.home.homeKind == HomeKind::diskette) {
     char letter = session.home.homeDir[0] == 'A' && bios::disketteDrives(bios::equipmentList()) != 1 ? 'B' : 'A';
     std::string hint = std::string("Insert proper disk in drive ") + letter + ": and press RETURN.";
     setCursor(7, 16);
@@ -158,7 +158,7 @@ std::string disketteProgramPath(const MenuRow& row) {
 bool findProgram(const MenuSession& session, const MenuRow& row, std::string& path, Looked* looked) {
   if (!row.program) return false;
   const dos::PathParts program = dos::splitPath(*row.program);
-  if (!program.directory.empty() && session.home.homeKind == 2) {
+  if (!program.directory.empty() && session.home.homeKind == HomeKind::hardDisk) {
     if (looked != nullptr) looked->push_back(*row.program);
     if (dos::fileFound(row.program->c_str())) {
       path = *row.program;

@@ -15,7 +15,7 @@
 #include "menu/session.h"
 #include "platform/dos/drives.h"
 #include "platform/host/faults.h"
-#include "menu/menu_fixture.h"
+#include "menu/menu_fixture_test.h"
 
 namespace qvx::menu::menutest {
 namespace {
@@ -261,7 +261,7 @@ TEST_F(Diskettes, ADisketteInstallHintsAtTheOtherDriveAndSearchesAgain) {
   // The menu lives on A: of a machine with two diskette drives.
   drives(true, true);
   mount("A=" + dir.file("floppy") + ";B=" + dir.file("floppyb") + ";C=/", dir.file("floppy/QVXMENU"));
-  ASSERT_EQ(session.home.homeKind, 1);
+  ASSERT_EQ(session.home.homeKind, HomeKind::diskette);
   loadMenu("Menu\nRates,RATES.EXE\n");
   console.beforeRead = [&](size_t read) {
     if (read == 1) child("floppyb", "RATES.EXE");  // the agent puts the right diskette in B:

@@ -16,14 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path(reinterpret_cast<const char*>(data), size < 2 * kPathSize ? size : 2 * kPathSize);
   path.resize(path.find('\0') == std::string::npos ? path.size() : path.find('\0'));
   const std::string before = path;
-  int result = normalizePath(path);
-  if (result < 0) {
+  if (normalizePath(path) == Normalized::tooLong) {
     if (path != before) std::abort();
     return 0;
   }
   if (path.size() < 3 || path.size() >= kPathSize || path[1] != ':' || path[2] != '\\') std::abort();
   if (path[0] < 'A' || path[0] > 'Z') std::abort();
   std::string again = path;
-  if (normalizePath(again) < 0 || again != path) std::abort();
+  if (normalizePath(again) == Normalized::tooLong || again != path) std::abort();
   return 0;
 }

@@ -1,10 +1,9 @@
 // Converter test helpers; see converter_check.h.
 #include "tests/support/converter_check.h"
 
-#include <gtest/gtest.h>
+#include <utility>
 
 #include "platform/dos/attributes.h"
-#include "tests/support/test_support.h"
 
 namespace qvx::test {
 
@@ -31,10 +30,38 @@ bool archiveBitSet(const std::string& path) {
   return (attributes & dos::kAttrArchive) != 0;
 }
 
+RunResult runConverter(const std::string& program, const std::string& source, const std::string& destination,
+                       const std::string& own, const std::vector<std::string>& options) {
+  std::vector<std::string> args = options;
+  args.push_back(source);
+  args.push_back(destination + "/");
+  RunOptions run;
+  run.cwd = own;
+  run.env["HOME"] = own;
+  run.env["XDG_STATE_HOME"] = own + "/state";
+  return test::run(binPath(program), args, run);
+}
+
 std::string titled(const std::string& title, int rows) {
   std::string text = "TITLE " + title + "\n";
   for (int year = 1; year <= rows; ++year) text += "ROW " + std::to_string(year) + " 1 0 0 0 0\n";
   return text + "RESULT 1\n";
+}
+
+ConverterTest::ConverterTest(std::string program, std::string family)
+    : program_(std::move(program)), family_(std::move(family)) {}
+
+void ConverterTest::SetUp() {
+  dir.mkdir("in");
+  dir.mkdir("out");
+}
+
+RunResult ConverterTest::convert(const std::vector<std::string>& options) const {
+  return runConverter(program_, dir.file("in"), dir.file("out"), dir.path(), options);
+}
+
+core::CaseFileContents ConverterTest::caseFile(const std::string& name) const {
+  return readCase(dir.file("out/" + name));
 }
 
 }  // namespace qvx::test

@@ -14,11 +14,13 @@
 #include <ftw.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -191,27 +193,72 @@ void noteStatus(int status, RunResult& result) {
   }
 }
 
+// Where a child's standard output and error go: a pipe each, or a raw
+// pseudo-terminal for the one that `which` names. `read` holds the parent's
+// ends, `write` the child's.
+struct OutputEnds {
+  int read[2] = {-1, -1};
+  int write[2] = {-1, -1};
+
+  bool open(OnTerminal which) {
+    for (int i = 0; i < 2; ++i) {
+      const bool onTerminal = which == (i == 0 ? OnTerminal::output : OnTerminal::error);
+      if (!(onTerminal ? openRawTerminal(read[i], write[i]) : openPipe(read[i], write[i]))) return false;
+    }
+    return true;
+  }
+
+  // In the parent once the child has them, so the ends read end-of-file (a
+  // terminal: EIO) when the child is gone.
+  void closeChildEnds() {
+    for (int& fd : write) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  static bool openPipe(int& parent, int& child) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return false;
+    parent = p[0];
+    child = p[1];
+    return true;
+  }
+  static bool openRawTerminal(int& parent, int& child) {
+    if (openpty(&parent, &child, nullptr, nullptr, nullptr) != 0) return false;
+    fcntl(parent, F_SETFD, FD_CLOEXEC);
+    fcntl(child, F_SETFD, FD_CLOEXEC);
+    struct termios raw {};
+    tcgetattr(child, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(child, TCSANOW, &raw);
+    return true;
+  }
+};
+
 }  // namespace
 
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
   RunResult result;
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe";
+  int in[2];
+  OutputEnds outputs;
+  if (pipe2(in, O_CLOEXEC) != 0 || !outputs.open(options.terminal)) {
+    ADD_FAILURE() << "pipe or pseudo-terminal";
     return result;
   }
   ChildVectors vectors(program, args, options);
 
   pid_t pid = fork();
   if (pid == 0) {
+    if (options.terminal != OnTerminal::none) setsid();
     dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
+    dup2(outputs.write[0], 1);
+    dup2(outputs.write[1], 2);
     execChild(program, vectors, options);
   }
   close(in[0]);
-  close(out[1]);
-  close(err[1]);
+  outputs.closeChildEnds();
   // Feed the input and drain both outputs together so no pipe fills up.
   size_t fed = 0;
   if (options.input.empty() && !options.holdInputOpen) {
@@ -221,7 +268,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
   std::signal(SIGPIPE, SIG_IGN);
   struct timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
-  int fds[2] = {out[0], err[0]};
+  int (&fds)[2] = outputs.read;
   while (fds[0] >= 0 || fds[1] >= 0) {
     // An input held open with nothing left to feed is not polled.
     int feeding = fed < options.input.size() ? in[1] : -1;
@@ -241,7 +288,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
       ssize_t r = read(fds[i], buf, sizeof buf);
       if (r > 0) {
         (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(r));
-      } else if (r == 0 || errno != EINTR) {
+      } else if (r == 0 || errno != EINTR) {  // a terminal's end reads as EIO
         close(fds[i]);
         fds[i] = -1;
       }

@@ -1,5 +1,6 @@
 // Test helpers: temporary directory trees, scoped environment variables, and
-// running a program of the package with its output captured.
+// running a program of the package with its output captured, through pipes
+// or on a pseudo-terminal.
 #pragma once
 
 #include <csignal>
@@ -70,6 +71,10 @@ class ScopedCwd {
   std::string old_;
 };
 
+// Which of a program's output streams goes to a pseudo-terminal, as when a
+// person runs it, instead of a pipe.
+enum class OnTerminal { none, output, error };
+
 struct RunOptions {
   std::string input;                       // bytes on standard input
   std::string cwd;                         // empty: the test's own
@@ -78,6 +83,9 @@ struct RunOptions {
   bool holdInputOpen = false;              // standard input stays open (a pipe) until the child ends
   int64_t fileSizeLimit = -1;              // RLIMIT_FSIZE for the child, in bytes
   int timeoutSeconds = 60;
+  // The terminal is raw, so the bytes come exactly as written (no line end
+  // changed), and the program runs in a session of its own. run() only.
+  OnTerminal terminal = OnTerminal::none;
 };
 
 struct RunResult {

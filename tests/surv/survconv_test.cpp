@@ -2,33 +2,17 @@
 // case files read back.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "tests/support/converter_check.h"
-#include "tests/support/test_support.h"
 #include "tests/surv/report_builder.h"
 
 namespace qvx::test {
 namespace {
 
-std::string sample(const std::string& name) { return samplePrintFile("surv", name); }
-
-class Survconv : public ::testing::Test {
+class Survconv : public ConverterTest {
  protected:
-  void SetUp() override {
-    dir.mkdir("in");
-    dir.mkdir("out");
-  }
-  // Converts the print files in in/ into out/.
-  RunResult convert() { return run(binPath("survconv"), {dir.file("in"), dir.file("out") + "/"}); }
-  core::CaseFileContents caseFile() { return readCase(dir.file("out/C_AUTO_C.ADV")); }
-  std::string converting(const char* name) const { return convertingLine(dir.file("in"), name); }
-  static std::string text(const char* field, size_t size) { return fieldText(field, size); }
-
-  TempDir dir;
+  Survconv() : ConverterTest("survconv", "surv") {}
 };
 
 TEST_F(Survconv, ConvertsTheLoanSampleOverThreePages) {
@@ -40,14 +24,14 @@ TEST_F(Survconv, ConvertsTheLoanSampleOverThreePages) {
 
   core::CaseFileContents c = caseFile();
   EXPECT_EQ(c.form, core::CaseFileContents::Form::adv);
-  EXPECT_EQ(text(c.header.planTitle, 73), "Survivorship Whole Life");
-  EXPECT_EQ(text(c.header.insuredName, 36), "John A. McDonald & Mary E. McDonald");
+  EXPECT_EQ(fieldText(c.header.planTitle, 73), "Survivorship Whole Life");
+  EXPECT_EQ(fieldText(c.header.insuredName, 36), "John A. McDonald & Mary E. McDonald");
   EXPECT_EQ(c.header.issueAge, 58);
-  EXPECT_EQ(text(c.header.sexText, 8), "Joint");
-  EXPECT_EQ(text(c.header.riskClass, 11), "Preferred");
+  EXPECT_EQ(fieldText(c.header.sexText, 8), "Joint");
+  EXPECT_EQ(fieldText(c.header.riskClass, 11), "Preferred");
   EXPECT_EQ(c.header.faceAmount, 1000000);
   EXPECT_EQ(c.header.interestRate, 8500);
-  EXPECT_EQ(text(c.header.premiumMode, 12), "Annual");
+  EXPECT_EQ(fieldText(c.header.premiumMode, 12), "Annual");
   EXPECT_EQ(c.header.summaryFlags, core::kPremiumChanges);
 
   // Years 1 to 40 once each, although pages 2 and 3 repeat the year before.
@@ -78,9 +62,9 @@ TEST_F(Survconv, ConvertsThePlainSampleWithWithdrawals) {
 
   core::CaseFileContents c = caseFile();
   // The second name starts at an odd column; the joined name is cut at 35.
-  EXPECT_EQ(text(c.header.insuredName, 36), "Robert J. O'Neil-Smith & Kathleen O");
+  EXPECT_EQ(fieldText(c.header.insuredName, 36), "Robert J. O'Neil-Smith & Kathleen O");
   EXPECT_EQ(c.header.issueAge, 49);
-  EXPECT_EQ(text(c.header.riskClass, 11), "Smoker");
+  EXPECT_EQ(fieldText(c.header.riskClass, 11), "Smoker");
   EXPECT_EQ(c.header.faceAmount, 750000);
   EXPECT_EQ(c.header.interestRate, 7750);
   EXPECT_EQ(c.header.summaryFlags, core::kPremiumChanges | core::kHasWithdrawals);
@@ -116,7 +100,7 @@ TEST_F(Survconv, MissingNamesAreReportedAndTheCaseIsStillWritten) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "\n" + converting("WL0004.TXT") + "Client names missing\n\n");
   core::CaseFileContents c = caseFile();
-  EXPECT_EQ(text(c.header.insuredName, 36), "First Insured & Second Insured");
+  EXPECT_EQ(fieldText(c.header.insuredName, 36), "First Insured & Second Insured");
   EXPECT_EQ(c.rows.size(), 3u);
 }
 

@@ -14,6 +14,7 @@
 
 #include "converters/core/case_record.h"
 #include "qvx/version.h"
+#include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
 
 namespace qvx::test {
@@ -208,7 +209,7 @@ class ConvertedSamples : public ::testing::Test {
       for (const auto& sample :
            std::filesystem::directory_iterator(sourcePath(std::string("examples/print/") + family)))
         writeFile(dir_->file(in + "/" + sample.path().filename().string()), readFile(sample.path().string()));
-      RunResult r = run(binPath(std::string(family) + "conv"), {dir_->file(in), dir_->file(out) + "/"});
+      RunResult r = runConverter(std::string(family) + "conv", dir_->file(in), dir_->file(out), dir_->path());
       ASSERT_EQ(r.exitCode, 0) << family << ": " << r.out;
       folders_.push_back(dir_->file(out));
       for (const std::string& name : dir_->list(out)) caseFiles_.push_back(dir_->file(out + "/" + name));

@@ -14,13 +14,19 @@
 #include "tests/support/converter_check.h"
 #include "tests/support/pty_screen.h"
 #include "tests/support/test_support.h"
-#include "tests/tools/terminal_run.h"
 
 namespace qvx::test {
 namespace {
 
 // Retitles the window and clears the screen, if it gets through.
 const std::string kHostile = "A\033]2;owned\a\033[2JB";
+
+// The stream(s) `which` names on a terminal, the other through a pipe.
+RunResult runOnTerminal(const std::string& program, const std::vector<std::string>& args, OnTerminal which,
+                        RunOptions options = {}) {
+  options.terminal = which;
+  return run(program, args, options);
+}
 
 bool hasEscape(const std::string& bytes) { return bytes.find('\033') != std::string::npos; }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/converter_check.h"
-#include "tests/support/test_support.h"
 
 namespace qvx::test {
 namespace {
@@ -12,26 +11,9 @@ namespace {
 constexpr const char* kCannot = "Illustration can not be converted.\n";
 constexpr const char* kPrompt = "\n\nPress any key to continue . . .\a";
 
-std::string sample(const std::string& name) { return samplePrintFile("vantor", name); }
-
-class VantorconvTest : public ::testing::Test {
+class VantorconvTest : public ConverterTest {
  protected:
-  void SetUp() override {
-    root.mkdir("in");
-    root.mkdir("cases");
-    root.mkdir("state");
-  }
-  RunResult convert() {
-    RunOptions options;
-    options.env["XDG_STATE_HOME"] = root.file("state");
-    options.cwd = root.path();
-    return run(binPath("vantorconv"), {root.file("in"), root.file("cases") + "/"}, options);
-  }
-  std::string converting(const std::string& name) { return convertingLine(root.file("in"), name); }
-  bool archived(const std::string& relative) { return archiveBitSet(root.file(relative)); }
-  core::CaseFileContents caseFile(const std::string& name) { return readCase(root.file("cases/" + name)); }
-
-  TempDir root;
+  VantorconvTest() : ConverterTest("vantorconv", "vantor") {}
 };
 
 TEST_F(VantorconvTest, SampleIllustrations) {
@@ -59,15 +41,15 @@ TEST_F(VantorconvTest, SampleIllustrations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    for (const std::string& old : root.list("cases")) ::unlink(root.file("cases/" + old).c_str());
-    root.write(std::string("in/") + c.file, sample(c.file));
+    for (const std::string& old : dir.list("out")) ::unlink(dir.file("out/" + old).c_str());
+    dir.write(std::string("in/") + c.file, sample(c.file));
     RunResult r = convert();
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "\n" + converting(c.file) + "\n");  // converted: no message, no prompt
-    EXPECT_FALSE(root.exists(std::string("in/") + c.file));
+    EXPECT_FALSE(dir.exists(std::string("in/") + c.file));
     std::vector<std::string> expected{"C_AUTO_C.ADV"};
     if (c.planKind >= 0) expected.push_back("C_AUTO_C.SPD");
-    ASSERT_EQ(root.list("cases"), expected);
+    ASSERT_EQ(dir.list("out"), expected);
 
     core::CaseFileContents adv = caseFile("C_AUTO_C.ADV");
     EXPECT_STREQ(adv.header.planTitle, c.title);
@@ -91,7 +73,7 @@ TEST_F(VantorconvTest, SampleIllustrations) {
 }
 
 TEST_F(VantorconvTest, SinglePremiumFiguresReachTheCaseFile) {
-  root.write("in/WPSP0001", sample("WPSP0001"));
+  dir.write("in/WPSP0001", sample("WPSP0001"));
   ASSERT_EQ(convert().exitCode, 0);
   core::CaseFileContents adv = caseFile("C_AUTO_C.ADV");
   EXPECT_STREQ(adv.header.sexText, "FEMALE");
@@ -113,13 +95,13 @@ TEST_F(VantorconvTest, FollowUpPartThatFailsKeepsTheAdvAndThePrintFile) {
   std::string text = sample("WPUL0003");
   size_t cut = text.find("EMPLOYER CASH FLOW");
   ASSERT_NE(cut, std::string::npos);
-  root.write("in/WPUL0003", text.substr(0, cut));
+  dir.write("in/WPUL0003", text.substr(0, cut));
   RunResult r = convert();
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.out, "\n" + converting("WPUL0003") + kCannot + "\n" + kPrompt);
-  EXPECT_EQ(root.list("cases"), std::vector<std::string>{"C_AUTO_C.ADV"});
+  EXPECT_EQ(dir.list("out"), std::vector<std::string>{"C_AUTO_C.ADV"});
   EXPECT_EQ(caseFile("C_AUTO_C.ADV").rows.size(), 52u);
-  ASSERT_TRUE(root.exists("in/WPUL0003"));
+  ASSERT_TRUE(dir.exists("in/WPUL0003"));
   EXPECT_FALSE(archived("in/WPUL0003"));
 }
 
@@ -130,31 +112,31 @@ TEST_F(VantorconvTest, AFollowUpPartWithoutRowsIsNotConverted) {
   size_t year1 = text.find("  49    1      12,000");
   ASSERT_NE(year1, std::string::npos);
   text.erase(year1, text.find('\n', year1) + 1 - year1);
-  root.write("in/WPUL0003", text);
+  dir.write("in/WPUL0003", text);
   RunResult r = convert();
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.out, "\n" + converting("WPUL0003") + kCannot + "\n" + kPrompt);
-  EXPECT_EQ(root.list("cases"), std::vector<std::string>{"C_AUTO_C.ADV"});
-  ASSERT_TRUE(root.exists("in/WPUL0003"));
+  EXPECT_EQ(dir.list("out"), std::vector<std::string>{"C_AUTO_C.ADV"});
+  ASSERT_TRUE(dir.exists("in/WPUL0003"));
   EXPECT_FALSE(archived("in/WPUL0003"));
 }
 
 TEST_F(VantorconvTest, ReportsNotRecognisedOrEndingTooEarly) {
   std::string vantor = sample("WPUL0001");
-  root.write("in/WPUL0001", vantor.substr(0, vantor.find("ADDITIONAL BENEFITS AND INFORMATION")));
-  root.write("in/WPUL0002", "  DEAR MR KESSLER,\r\n\r\n  ENCLOSED IS YOUR ILLUSTRATION.\r\n");
+  dir.write("in/WPUL0001", vantor.substr(0, vantor.find("ADDITIONAL BENEFITS AND INFORMATION")));
+  dir.write("in/WPUL0002", "  DEAR MR KESSLER,\r\n\r\n  ENCLOSED IS YOUR ILLUSTRATION.\r\n");
   std::string single = sample("WPSP0001");
-  root.write("in/WPSP0001", single.substr(0, single.find("VALUES REFLECT")));
+  dir.write("in/WPSP0001", single.substr(0, single.find("VALUES REFLECT")));
   RunResult r = convert();
   EXPECT_EQ(r.exitCode, 3);
   for (const char* name : {"WPUL0001", "WPUL0002", "WPSP0001"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(r.out.find(converting(name) + kCannot + "\n"), std::string::npos) << r.out;
-    ASSERT_TRUE(root.exists(std::string("in/") + name));
+    ASSERT_TRUE(dir.exists(std::string("in/") + name));
     EXPECT_FALSE(archived(std::string("in/") + name));
   }
   EXPECT_TRUE(r.out.ends_with(kPrompt));
-  EXPECT_TRUE(root.list("cases").empty());
+  EXPECT_TRUE(dir.list("out").empty());
 
   // Without the archive bit they are passed over on the next run (an empty
   // line for each pattern that matched, nothing else).
@@ -164,14 +146,14 @@ TEST_F(VantorconvTest, ReportsNotRecognisedOrEndingTooEarly) {
 
 TEST_F(VantorconvTest, AllSamplesInOneRun) {
   const char* names[] = {"WPSP0001", "WPSP0002", "WPUL0001", "WPUL0002", "WPUL0003", "WPUL0004"};
-  for (const char* name : names) root.write(std::string("in/") + name, sample(name));
+  for (const char* name : names) dir.write(std::string("in/") + name, sample(name));
   RunResult r = convert();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out.find("Illustration can not"), std::string::npos) << r.out;
-  EXPECT_TRUE(root.list("in").empty());
+  EXPECT_TRUE(dir.list("in").empty());
   // Each case file moved the one before it aside.
   size_t adv = 0, spd = 0;
-  for (const std::string& name : root.list("cases")) {
+  for (const std::string& name : dir.list("out")) {
     if (name.ends_with(".ADV")) ++adv;
     if (name.ends_with(".SPD")) ++spd;
   }

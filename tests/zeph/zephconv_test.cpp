@@ -2,38 +2,17 @@
 // sample illustrations among them), the case files read back.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "platform/dos/attributes.h"
 #include "tests/support/converter_check.h"
-#include "tests/support/test_support.h"
 
 namespace qvx::test {
 namespace {
 
-std::string sample(const std::string& name) { return samplePrintFile("zeph", name); }
-
-std::string text(const char* field, size_t size) { return fieldText(field, size); }
-
-class Zephconv : public ::testing::Test {
+class Zephconv : public ConverterTest {
  protected:
-  void SetUp() override {
-    dir.mkdir("in");
-    dir.mkdir("out");
-  }
-  RunResult convert(const std::vector<std::string>& options = {}) {
-    std::vector<std::string> args = options;
-    args.push_back(dir.file("in"));
-    args.push_back(dir.file("out") + "/");
-    return run(binPath("zephconv"), args);
-  }
-  core::CaseFileContents caseFile(const char* name) { return readCase(dir.file(std::string("out/") + name)); }
-  std::string converting(const char* name) const { return convertingLine(dir.file("in"), name); }
-
-  TempDir dir;
+  Zephconv() : ConverterTest("zephconv", "zeph") {}
 };
 
 TEST_F(Zephconv, WholeLifeSampleWithLifeExpectancyRow) {
@@ -45,13 +24,13 @@ TEST_F(Zephconv, WholeLifeSampleWithLifeExpectancyRow) {
   EXPECT_EQ(dir.list("out"), std::vector<std::string>{"C_AUTO_C.ADV"});
 
   core::CaseFileContents c = caseFile("C_AUTO_C.ADV");
-  EXPECT_EQ(text(c.header.planTitle, 73), "Corvane Whole Life Paid-Up Additions");
-  EXPECT_EQ(text(c.header.insuredName, 36), "Robert J. Sample");
-  EXPECT_EQ(text(c.header.sexText, 8), "Male");
+  EXPECT_EQ(fieldText(c.header.planTitle, 73), "Corvane Whole Life Paid-Up Additions");
+  EXPECT_EQ(fieldText(c.header.insuredName, 36), "Robert J. Sample");
+  EXPECT_EQ(fieldText(c.header.sexText, 8), "Male");
   EXPECT_EQ(c.header.issueAge, 35);
-  EXPECT_EQ(text(c.header.riskClass, 11), "Nonsmoker");
+  EXPECT_EQ(fieldText(c.header.riskClass, 11), "Nonsmoker");
   EXPECT_EQ(c.header.faceAmount, 250000);
-  EXPECT_EQ(text(c.header.premiumMode, 12), "Annual");
+  EXPECT_EQ(fieldText(c.header.premiumMode, 12), "Annual");
   EXPECT_EQ(std::string(c.header.sourceCode, 2), "0D");
   EXPECT_EQ(c.header.mecStatus, 1);
   EXPECT_EQ(c.header.leAge, 81);
@@ -73,8 +52,8 @@ TEST_F(Zephconv, TwoPartSampleJoinsPremiumsLoansAndValues) {
   RunResult r = convert();
   ASSERT_EQ(r.exitCode, 0) << r.err;
   core::CaseFileContents c = caseFile("C_AUTO_C.ADV");
-  EXPECT_EQ(text(c.header.premiumMode, 12), "Monthly");
-  EXPECT_EQ(text(c.header.riskClass, 11), "Preferred");
+  EXPECT_EQ(fieldText(c.header.premiumMode, 12), "Monthly");
+  EXPECT_EQ(fieldText(c.header.riskClass, 11), "Preferred");
   EXPECT_EQ(c.header.faceAmount, 400000);
   EXPECT_EQ(c.header.mecStatus, 1);
   ASSERT_EQ(c.rows.size(), 25u);
@@ -145,9 +124,7 @@ TEST_F(Zephconv, ATextFileThatIsNotAZephReportIsRefusedAndKept) {
 
   // Its archive bit is cleared, so the next run passes it over in silence
   // (where the file system keeps the bit at all).
-  uint8_t attributes = 0;
-  ASSERT_TRUE(dos::getAttributes(dir.file("in/NOTES.TXT").c_str(), attributes));
-  if (attributes & dos::kAttrArchive) GTEST_SKIP() << "no extended attributes here to keep the archive bit";
+  if (archived("in/NOTES.TXT")) GTEST_SKIP() << "no extended attributes here to keep the archive bit";
   RunResult again = convert();
   EXPECT_EQ(again.out, "\n");
 }

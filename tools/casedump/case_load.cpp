@@ -1,82 +1,71 @@
-// Taking a case file's bytes from the host; see case_load.h.
+// Taking a case file's bytes; see case_load.h.
 #include "tools/casedump/case_load.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
+
+#include "platform/host/small_file.h"
 
 namespace qvx::casedump {
 namespace {
 
-const char* kindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
+using host::FileKind;
+using host::SmallFile;
+
+std::string whatItIs(FileKind kind) {
+  switch (kind) {
+    case FileKind::directory:
+      return "is a directory";
+    case FileKind::fifo:
+      return "a FIFO";
+    case FileKind::characterDevice:
+      return "a character device";
+    case FileKind::blockDevice:
+      return "a block device";
+    case FileKind::socket:
+      return "a socket";
+    case FileKind::regular:  // never turned down for its kind
+    case FileKind::other:
+      return "not a regular file";
+  }
   return "not a regular file";
 }
 
-// One byte more than the largest case file tells a file that is too big.
-bool readBounded(int fd, std::string& bytes, std::string& error) {
-  bytes.assign(kLargestCaseFile + 1, '\0');
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      bytes.clear();
+// The bytes when they can be a case file, else the cause in casedump's words.
+bool taken(SmallFile file, std::string& bytes, std::string& error) {
+  bytes.clear();
+  switch (file.outcome) {
+    case SmallFile::Outcome::read:
+      if (file.bytes.empty()) {
+        error = "empty file (0 bytes), not a case file";
+        return false;
+      }
+      bytes = std::move(file.bytes);
+      return true;
+    case SmallFile::Outcome::failed:
+      error = std::strerror(file.error);
       return false;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+    case SmallFile::Outcome::notRegular:
+      error = whatItIs(file.kind) + ", not a case file";
+      return false;
+    case SmallFile::Outcome::terminal:
+      error = "a terminal, not a case file (give the case file as FILE, or send it through a pipe)";
+      return false;
+    case SmallFile::Outcome::tooLarge:
+      error = "larger than any case file (more than " + std::to_string(kLargestCaseFile) + " bytes)";
+      return false;
   }
-  bytes.resize(got);
-  if (got == 0) {
-    error = "empty file (0 bytes), not a case file";
-    return false;
-  }
-  if (got > kLargestCaseFile) {
-    error = "larger than any case file (more than " + std::to_string(kLargestCaseFile) + " bytes)";
-    bytes.clear();
-    return false;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
 
 bool loadCaseFile(const std::string& path, std::string& bytes, std::string& error) {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = false;
-  if (::fstat(fd, &st) != 0) {
-    error = std::strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    error = "is a directory, not a case file";
-  } else if (!S_ISREG(st.st_mode)) {
-    error = std::string(kindOf(st.st_mode)) + ", not a case file";
-  } else {
-    ok = readBounded(fd, bytes, error);
-  }
-  ::close(fd);
-  return ok;
+  return taken(host::readSmallFile(path, kLargestCaseFile), bytes, error);
 }
 
-bool loadCaseFrom(int fd, std::string& bytes, std::string& error) {
-  bytes.clear();
-  if (::isatty(fd) == 1) {
-    error = "a terminal, not a case file (give the case file as FILE, or send it through a pipe)";
-    return false;
-  }
-  return readBounded(fd, bytes, error);
+bool loadStandardInput(std::string& bytes, std::string& error) {
+  return taken(host::readSmallStandardInput(kLargestCaseFile), bytes, error);
 }
 
 }  // namespace qvx::casedump

@@ -1,7 +1,7 @@
-// Taking a case file's bytes from the host for casedump: only regular files
-// (or what comes through standard input), and never more than the largest
-// case file can hold, so a device, a FIFO or a huge file is refused at once
-// instead of read without end.
+// Taking a case file's bytes for casedump: only regular files (or what
+// comes through standard input), and never more than the largest case file
+// can hold, so a device, a FIFO or a huge file is refused at once instead of
+// read without end.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +24,9 @@ static_assert(kLargestCaseFile == 3182 && sizeof(core::SplitDollarRecord) < kLar
 // as opened.
 bool loadCaseFile(const std::string& path, std::string& bytes, std::string& error);
 
-// The same from an open descriptor, for "-" (standard input): a pipe or a
-// redirected file of any kind is read up to one byte past the largest case
-// file; a terminal is refused, as nobody types a case file.
-bool loadCaseFrom(int fd, std::string& bytes, std::string& error);
+// The same from standard input, for "-": a pipe or a redirected file of any
+// kind is read up to one byte past the largest case file; a terminal is
+// refused, as nobody types a case file.
+bool loadStandardInput(std::string& bytes, std::string& error);
 
 }  // namespace qvx::casedump

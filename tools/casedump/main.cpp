@@ -9,17 +9,17 @@
 // Names go to a terminal with their control characters quoted, as ls does;
 // to a pipe or a file as they are.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/host/ascii.h"
+#include "platform/host/file_kind.h"
+#include "platform/host/host_entry.h"
 #include "platform/host/option_reader.h"
+#include "platform/host/terminal_width.h"
 #include "platform/host/visible_text.h"
 #include "qvx/version.h"
 #include "tools/casedump/case_damage.h"
@@ -74,14 +74,12 @@ bool isCaseFileName(const std::string& name) {
 // The case files directly in `dir`, by name in byte order; false with the
 // cause reported when the directory cannot be read or holds none.
 bool caseFilesIn(const std::string& dir, std::vector<Item>& items) {
-  std::error_code ec;
   std::vector<std::string> names;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  const bool listed = qvx::host::forEachName(qvx::host::HostEntry(nullptr, dir), [&](const char* name) {
     if (isCaseFileName(name)) names.push_back(name);
-  }
-  if (ec) {
-    fault(dir, ec.message());
+  });
+  if (!listed) {
+    fault(dir, std::strerror(errno));
     return false;
   }
   if (names.empty()) {
@@ -95,14 +93,16 @@ bool caseFilesIn(const std::string& dir, std::vector<Item>& items) {
 }
 
 bool isDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  qvx::host::FileKind kind{};
+  return qvx::host::fileKindAt(path, kind) && kind == qvx::host::FileKind::directory;
 }
 
-size_t terminalWidth() {
-  struct winsize ws {};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return qvx::casedump::kTextWidth;
+// 0 (no width) for a pipe or a file; a terminal that tells none gets the
+// text's own width.
+size_t briefWidth() {
+  if (!qvx::host::isTerminal(stdout)) return 0;
+  const size_t columns = qvx::host::terminalColumns(stdout);
+  return columns > 0 ? columns : qvx::casedump::kTextWidth;
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   for (const Item& item : items) {
     std::string bytes, error;
     qvx::core::CaseFileContents contents;
-    const bool loaded = item.standardInput ? qvx::casedump::loadCaseFrom(STDIN_FILENO, bytes, error)
+    const bool loaded = item.standardInput ? qvx::casedump::loadStandardInput(bytes, error)
                                            : qvx::casedump::loadCaseFile(item.path, bytes, error);
     if (!loaded || !qvx::core::readCaseFile(bytes, item.path, contents, error)) {
       fault(item.shown(), error);
@@ -181,8 +181,7 @@ int main(int argc, char** argv) {
     if (!damage.empty()) status = 1;
   }
   if (brief) {
-    const size_t width = qvx::host::isTerminal(stdout) ? terminalWidth() : 0;
-    std::fputs(qvx::casedump::formatBrief(briefLines, width).c_str(), stdout);
+    std::fputs(qvx::casedump::formatBrief(briefLines, briefWidth()).c_str(), stdout);
   } else if (json && oneObject) {
     if (!objects.empty()) std::printf("%s\n", objects[0].c_str());
   } else if (json) {

@@ -1,5 +1,5 @@
-// The headless menu fixture; see menu_fixture.h.
-#include "menu/menu_fixture.h"
+// The headless menu fixture; see menu_fixture_test.h.
+#include "menu/menu_fixture_test.h"
 
 #include <unistd.h>
 
