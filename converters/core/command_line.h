@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/core/converter.h"
+#include "converters/core/converter_settings.h"
 
 namespace qvx::core {
 
