@@ -372,7 +372,10 @@ int runConverter(const ConverterSettings& settings, ReportParser& parser, int ar
     }
   }
   report.flush();
-  if (!checkDirectories(settings, line, err)) return kUsageError;
+  std::vector<std::string> notes;
+  bool searchable = checkDirectories(line, notes);
+  for (const std::string& note : notes) report.note(note);
+  if (!searchable) return kUsageError;
   Driver driver(settings, parser, line.arguments, debugEcho, report);
   std::string source = line.arguments.empty() ? std::string() : line.arguments[0];
   int status = line.watch ? driver.watch(source) : driver.scan(source);
