@@ -27,10 +27,7 @@ void RunReport::pauseBlock(Block block) {
   if (spokenFor_ == block) emptyLineOwed_ = true;
 }
 
-void RunReport::closeBlocks() {
-  speakFor(kNoPrintFile);
-  spokenFor_ = kNoPrintFile;
-}
+void RunReport::closeBlocks() { speakFor(kNoPrintFile); }
 
 void RunReport::usageError(const std::string& error) { std::fprintf(err_, "%s: %s\n", program_, error.c_str()); }
 
