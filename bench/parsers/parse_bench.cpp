@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "converters/core/case_record.h"
-#include "converters/core/converter.h"
+#include "converters/core/report_parser.h"
 #include "converters/surv/survivorship_parser.h"
 #include "converters/vantor/vantor_parser.h"
 #include "converters/zeph/zeph_parser.h"
@@ -49,9 +49,9 @@ void parseSamples(benchmark::State& state, const char* family, bool textMode) {
   static core::YearArray loans, credits;
   static core::PrintFile file;
   static Parser parser;
-  core::ConverterRun run;
-  run.workspace = core::CaseWorkspace{&record, &loans, &credits, nullptr};
-  run.out = std::fopen("/dev/null", "w");
+  core::ParseContext context;
+  context.workspace = core::CaseWorkspace{&record, &loans, &credits, nullptr};
+  context.out = std::fopen("/dev/null", "w");
   int64_t bytes = 0;
   for (auto _ : state) {
     for (const std::string& text : texts) {
@@ -59,8 +59,8 @@ void parseSamples(benchmark::State& state, const char* family, bool textMode) {
       parser.startFile();
       core::ParseResult result;
       do {
-        run.workspace.clear();
-        result = parser.parseReport(run, file);
+        context.workspace.clear();
+        result = parser.parseReport(context, file);
         benchmark::DoNotOptimize(record);
       } while (result == core::kConvertedMore);
       file.file.close();
@@ -69,7 +69,7 @@ void parseSamples(benchmark::State& state, const char* family, bool textMode) {
   }
   state.SetBytesProcessed(bytes);
   state.counters["files"] = static_cast<double>(texts.size());
-  std::fclose(run.out);
+  std::fclose(context.out);
 }
 
 void parseVantor(benchmark::State& state) {

@@ -1,81 +1,29 @@
-// Naming and writing case files.
-//
-// caseFileName gives the path of "C_AUTO_C.ADV" (or ".SPD" for a split-dollar
-// illustration) in the destination directory, or beside the print file, and
-// first moves an earlier case file of that name aside to a name made from the
-// current time in hexadecimal. writeCaseFile lays the workspace down byte for
-// byte under a temporary name and puts it in place once it is on disk, never
-// replacing anything; on any failure it reports it and leaves no file behind.
-// An earlier case file that could not be moved aside is never replaced: the
-// new one is then reported as not created. With run.verbose each earlier case
-// file moved aside is named on run.err, with its new name.
-//
-// One run at a time writes into a directory: claimCaseDirectory takes an
-// advisory lock on it for the rest of the run (waiting, with a message, while
-// another run holds it) and removes what runs that died left there.
+// The bytes of a case file: the .ADV form (the case header, the yearly rows
+// in use, and the yearly arrays when any entry of theirs counts) or the .SPD
+// form (the split-dollar record with a copy of the case header), laid down
+// byte for byte as the presentation software reads them. Writing never
+// changes the workspace it is written from: the summary flags and each
+// row's written withdrawal are worked out in copies.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
 
 #include "converters/core/case_record.h"
-#include "converters/core/converter.h"
 #include "platform/dos/file_writer.h"
 
 namespace qvx::core {
 
-// The directory part of the case file path for a print file ("" for the
-// current directory); see caseFileName.
-std::string caseDirectory(const ConverterRun& run, const char* sourcePath, const char* foundName);
+// ".SPD" when the workspace holds a split-dollar part, else ".ADV".
+const char* caseExtension(const CaseWorkspace& ws);
 
-// Locks the case directory of this print file for the rest of the run. True
-// when it had to wait for another run (which may have changed what the
-// directories hold).
-bool claimCaseDirectory(ConverterRun& run, const char* sourcePath, const char* foundName);
-
-// `sourcePath` is the print file's full path, `foundName` its bare name as the
-// directory search returned it.
-std::string caseFileName(ConverterRun& run, const char* sourcePath, const char* foundName);
-
-// Writes the .SPD form when run.workspace.splitDollar is set, else the .ADV
-// form. True when the whole file is on disk; false when not (reported).
-[[nodiscard]] bool writeCaseFile(ConverterRun& run, const std::string& path);
-
-// A case file written under its temporary name and not yet in place: the
-// steps of caseFileName and writeCaseFile taken apart, so that the case files
-// of many print files share their syncs (the driver's batches).
-// stageCaseFile writes the workspace and starts its write-back;
-// syncStagedCase waits until it is on disk; placeStagedCase moves the
-// earlier case file of its name aside (then, so that each earlier one in a
-// batch gets a name of its own, in order) and renames the new one into
-// place without replacing; syncCaseDirectory then puts the new names on
-// disk, one sync for all. Each reports a failure on the console as
-// writeCaseFile does ("Unable to create ", "Error writing ") and leaves no
-// file of its own behind, except that the case files placed before a
-// directory sync that failed stay (whole, but perhaps not yet on disk
-// under their names).
-struct StagedCase {
-  StagedCase();
-  ~StagedCase();
-  StagedCase(StagedCase&&) noexcept;
-  StagedCase& operator=(StagedCase&&) noexcept;
-
-  std::string path;       // "C_AUTO_C.ADV" or ".SPD" in the case directory
-  std::string directory;  // the case directory (caseDirectory)
-  const char* extension = ".ADV";
-  std::unique_ptr<dos::DosWriter> writer;  // none once it failed
-};
-[[nodiscard]] bool stageCaseFile(ConverterRun& run, const char* sourcePath, const char* foundName, StagedCase& staged);
-[[nodiscard]] bool syncStagedCase(ConverterRun& run, StagedCase& staged);
-[[nodiscard]] bool placeStagedCase(ConverterRun& run, StagedCase& staged);
-// `shownPath` names a case file placed there, for the message.
-[[nodiscard]] bool syncCaseDirectory(ConverterRun& run, const std::string& directory, const std::string& shownPath);
+// Writes the .SPD form when ws.splitDollar is set, else the .ADV form. False
+// (errno set) when a write did not complete.
+[[nodiscard]] bool writeCaseBytes(const CaseWorkspace& ws, dos::DosWriter& w);
 
 uint8_t computeSummaryFlags(const CaseRecord& record);
 
-// Whether the case file that writeCaseFile would write holds a yearly row:
-// a row in use whose five amounts are all 0 is left out of an .ADV file.
+// Whether the case file of the workspace holds a yearly row: a row in use
+// whose five amounts are all 0 is left out of an .ADV file.
 bool writesYearlyRows(const CaseWorkspace& ws);
 
 }  // namespace qvx::core

@@ -1,17 +1,24 @@
 // The case file writer byte for byte, the summary flags, the case file name
-// with the move-aside rule, and the writer's failures.
+// with the move-aside rule, and the writer's failures, through the path the
+// converters take: a batch of one print file.
 #include "converters/core/case_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "converters/core/case_batch.h"
+#include "converters/core/case_destination.h"
 #include "converters/core/case_reader.h"
 #include "converters/core/report_text.h"
+#include "converters/core/run_report.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/held_file.h"
 #include "platform/host/clock.h"
 #include "platform/host/faults.h"
 #include "tests/support/test_support.h"
@@ -23,20 +30,20 @@ class CaseFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dos::initDrives();
-    run.workspace = CaseWorkspace{&record, &loans, &credits, nullptr};
-    run.workspace.clear();
+    workspace = CaseWorkspace{&record, &loans, &credits, nullptr};
+    workspace.clear();
     std::memset(&spd, 0, sizeof spd);
-    run.out = open_memstream(&outText, &outSize);
+    out = open_memstream(&outText, &outSize);
     host::setClock(&clock);
   }
   void TearDown() override {
     host::setClock(nullptr);
     host::clearFaults();
-    std::fclose(run.out);
+    std::fclose(out);
     std::free(outText);
   }
   std::string output() {
-    std::fflush(run.out);
+    std::fflush(out);
     return std::string(outText, outSize);
   }
   void row(int i, int year, int32_t premium, int32_t withdrawal = 0, int32_t cash = 0, int32_t death = 0,
@@ -49,19 +56,39 @@ class CaseFileTest : public ::testing::Test {
     r.deathBenefit = death;
     r.accountValue = account;
   }
+  // Writes the workspace as the converters do, a batch of one: its case
+  // file staged, synced and placed, the destination synced, and only then
+  // the print file deleted. True when the case file is in place (the print
+  // file is gone); what the run said is in output().
+  bool write(CaseDestination& destination) {
+    source.write("WPUL1", "a print file");
+    std::string prefix = source.path() + "/";
+    RunReport report("testconv", out, out, false);
+    EXPECT_NE(destination.lock(prefix + "WPUL1", "WPUL1"), CaseDestination::Lock::busy);
+    CaseBatch batch(destination, report);
+    auto held = std::make_unique<dos::HeldFile>();
+    EXPECT_EQ(held->take(prefix.c_str(), "WPUL1"), dos::HeldFile::Taken::held);
+    BatchedPrintFile& file = batch.add(std::move(held), prefix + "WPUL1", report.openBlock());
+    file.result = batch.stage(file, workspace) ? kConverted : kLeaveUnchanged;
+    batch.commit();
+    return !source.exists("WPUL1");
+  }
+  bool write() { return write(dest); }
   std::string writeAndRead(const std::string& name = "C_AUTO_C.ADV") {
-    std::string path = dir.file(name);
-    ::unlink(path.c_str());  // the driver has moved an earlier one aside
-    EXPECT_TRUE(writeCaseFile(run, path));
+    ::unlink(dir.file(name).c_str());  // not moved aside: these look at the new one alone
+    EXPECT_TRUE(write()) << output();
     return dir.read(name);
   }
 
-  test::TempDir dir;
+  test::TempDir dir;  // the destination
+  test::TempDir source;
+  CaseDestination dest{dir.path() + "/"};  // into dir
   host::FakeClock clock;
-  ConverterRun run;
+  CaseWorkspace workspace;
   CaseRecord record;
   YearArray loans, credits;
   SplitDollarRecord spd;
+  FILE* out = nullptr;
   char* outText = nullptr;
   size_t outSize = 0;
 };
@@ -117,7 +144,7 @@ TEST_F(CaseFileTest, CreditsAloneStillWriteTheLoanArray) {
   ASSERT_TRUE(readCaseFile(bytes, "x.adv", c, error));
   EXPECT_EQ(int32_t{c.creditByYear.entry[1]}, 300);
 
-  run.workspace.clear();
+  workspace.clear();
   row(0, 1, 100);
   loans.entry[3] = 5;  // index 3 is beyond n = 1
   EXPECT_EQ(writeAndRead().size(), 160u + 22);
@@ -139,11 +166,11 @@ TEST_F(CaseFileTest, SummaryFlags) {
       {"change in the last row to zero", {{1, 0, 5}, {1, 0, 0}}, kDeathBenefitChanges},
   };
   for (const Case& c : cases) {
-    run.workspace.clear();
+    workspace.clear();
     for (size_t i = 0; i < c.rows.size(); ++i) row(static_cast<int>(i), static_cast<int>(i) + 1, c.rows[i][0], c.rows[i][1], 0, c.rows[i][2]);
     EXPECT_EQ(computeSummaryFlags(record), c.flags) << c.what;
   }
-  run.workspace.clear();
+  workspace.clear();
   for (int i = 0; i < 100; ++i) row(i, i + 1, 1, 0, 0, i < 99 ? 5 : 0);
   EXPECT_EQ(computeSummaryFlags(record), kDeathBenefitChanges) << "row 99 compares with an all-zero row 100";
   record.header.summaryFlags = 0x80;
@@ -156,7 +183,7 @@ TEST_F(CaseFileTest, SplitDollarFormCarriesTheHeaderAndEightyRowsAtMost) {
   spd.planKind = kExecutiveBonusPlan;
   for (int i = 0; i < 80; ++i) spd.rows[i].year = static_cast<int16_t>(i + 1);
   spd.rows[0].premium2 = 42;
-  run.workspace.splitDollar = &spd;
+  workspace.splitDollar = &spd;
   std::string bytes = writeAndRead("C_AUTO_C.SPD");
   ASSERT_EQ(bytes.size(), 352u + 80 * 34);
   EXPECT_EQ(bytes[0], 2);
@@ -171,25 +198,19 @@ TEST_F(CaseFileTest, SplitDollarFormCarriesTheHeaderAndEightyRowsAtMost) {
 
 TEST_F(CaseFileTest, CaseFileNameFollowsTheDestinationRule) {
   struct Case {
-    std::vector<std::string> args;
+    std::optional<std::string> destination;
     const char* source;
     const char* found;
-    const char* expected;
+    const char* expected;  // the directory of its C_AUTO_C.ADV
   } cases[] = {
-      {{"C:\\IN\\", "C:\\CASES\\"}, "C:\\IN\\WPUL0001", "WPUL0001", "C:\\CASES\\C_AUTO_C.ADV"},
-      {{"C:\\IN\\", "C:\\CASES"}, "C:\\IN\\WPUL0001", "WPUL0001", "C:\\C_AUTO_C.ADV"},
-      {{"C:\\IN\\"}, "C:\\IN\\WPUL0001", "WPUL0001", "C:\\IN\\C_AUTO_C.ADV"},
-      {{"/home/in", "/home/cases/"}, "/HOME/IN/WPUL0001", "WPUL0001", "/home/cases/C_AUTO_C.ADV"},
-      {{"A:"}, "A:WPUL0001", "WPUL0001", "A:C_AUTO_C.ADV"},
-      {{}, "WPUL0001", "WPUL0001", "C_AUTO_C.ADV"},
+      {"C:\\CASES\\", "C:\\IN\\WPUL0001", "WPUL0001", "C:\\CASES\\"},
+      {"C:\\CASES", "C:\\IN\\WPUL0001", "WPUL0001", "C:\\"},
+      {std::nullopt, "C:\\IN\\WPUL0001", "WPUL0001", "C:\\IN\\"},
+      {"/home/cases/", "/HOME/IN/WPUL0001", "WPUL0001", "/home/cases/"},
+      {std::nullopt, "A:WPUL0001", "WPUL0001", "A:"},
+      {std::nullopt, "WPUL0001", "WPUL0001", ""},
   };
-  for (const Case& c : cases) {
-    run.args = c.args;
-    EXPECT_EQ(caseFileName(run, c.source, c.found), c.expected);
-  }
-  run.workspace.splitDollar = &spd;
-  run.args = {"C:\\IN\\", "C:\\CASES\\"};
-  EXPECT_EQ(caseFileName(run, "C:\\IN\\WPUL0001", "WPUL0001"), "C:\\CASES\\C_AUTO_C.SPD");
+  for (const Case& c : cases) EXPECT_EQ(caseDirectory(c.destination, c.source, c.found), c.expected) << c.source;
 }
 
 TEST_F(CaseFileTest, AnEarlierCaseFileIsMovedAsideToTheTimeInHex) {
@@ -197,28 +218,27 @@ TEST_F(CaseFileTest, AnEarlierCaseFileIsMovedAsideToTheTimeInHex) {
   dir.write("C_AUTO_C.SPD", "split");
   dir.write("27B25A80.ADV", "taken");  // the case-blind match counts as taken
   clock.hostSeconds = 666000000;
-  run.args = {"in", dir.path() + "/"};
   test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
-  std::string expected = dir.file("C_AUTO_C.ADV");
-  EXPECT_EQ(caseFileName(run, "in/WPUL1", "WPUL1"), expected);
+  row(0, 1, 5);
+  ASSERT_TRUE(write()) << output();
   EXPECT_EQ(dir.read("27b25a81.ADV"), "first");
   EXPECT_EQ(dir.read("27B25A80.ADV"), "taken");
-  EXPECT_FALSE(dir.exists("C_AUTO_C.ADV"));
+  EXPECT_EQ(dir.read("C_AUTO_C.ADV").size(), 160u + 22);
   EXPECT_EQ(dir.read("C_AUTO_C.SPD"), "split") << ".SPD moves only when an .SPD is written";
 }
 
 TEST_F(CaseFileTest, CasesWrittenWithinOneSecondGetConsecutiveNames) {
   clock.hostSeconds = 0x10;
-  run.args = {"in", dir.path() + "/"};
   test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
+  row(0, 1, 5);
   for (int i = 0; i < 4; ++i) {
     dir.write("C_AUTO_C.ADV", std::to_string(i));
-    caseFileName(run, "in/WPUL1", "WPUL1");
+    ASSERT_TRUE(write()) << output();
   }
   EXPECT_EQ(dir.read("10.ADV") + dir.read("11.ADV") + dir.read("12.ADV") + dir.read("13.ADV"), "0123");
   clock.hostSeconds = 0x20;  // a later second starts from its own count
   dir.write("C_AUTO_C.ADV", "4");
-  caseFileName(run, "in/WPUL1", "WPUL1");
+  ASSERT_TRUE(write()) << output();
   EXPECT_EQ(dir.read("20.ADV"), "4");
 }
 
@@ -226,7 +246,6 @@ TEST_F(CaseFileTest, CasesWrittenWithinOneSecondGetConsecutiveNames) {
 // directory that forbids it) stays as it is, whatever the error: the new
 // case is not written, and the print file stays for the next run.
 TEST_F(CaseFileTest, AnEarlierCaseFileThatCannotBeMovedIsNeverReplaced) {
-  run.args = {"in", dir.path() + "/"};
   test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
   row(0, 1, 5);
   for (int error : {EACCES, ENOSPC, EPERM}) {
@@ -234,13 +253,13 @@ TEST_F(CaseFileTest, AnEarlierCaseFileThatCannotBeMovedIsNeverReplaced) {
     dir.write("C_AUTO_C.ADV", "earlier");
     host::planFault(host::FaultOp::rename, 1, error, true);
     size_t before = output().size();
-    std::string path = caseFileName(run, "in/WPUL1", "WPUL1");  // must return
-    EXPECT_FALSE(writeCaseFile(run, path));
+    EXPECT_FALSE(write());  // must return
     host::clearFaults();
     EXPECT_EQ(output().substr(before),
               "Unable to create " + dir.file("C_AUTO_C.ADV") + ".\n" + std::strerror(error) + "\n");
     EXPECT_EQ(dir.list(), std::vector<std::string>{"C_AUTO_C.ADV"});
     EXPECT_EQ(dir.read("C_AUTO_C.ADV"), "earlier");
+    EXPECT_TRUE(source.exists("WPUL1"));
   }
 }
 
@@ -254,10 +273,11 @@ TEST_F(CaseFileTest, TakenNamesAreFoundInTheIndexNotByRenaming) {
     dir.write(name, "");
   }
   dir.write("C_AUTO_C.ADV", "earlier");
-  run.args = {"in", dir.path() + "/"};
   test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
-  host::planFault(host::FaultOp::rename, 2, EIO, true);  // one rename is all it may take
-  caseFileName(run, "in/WPUL1", "WPUL1");
+  row(0, 1, 5);
+  // One rename is all the move may take: the second is the placing's.
+  host::planFault(host::FaultOp::rename, 2, EIO, true);
+  EXPECT_FALSE(write());
   host::clearFaults();
   EXPECT_EQ(dir.read("103e8.ADV"), "earlier");
   EXPECT_FALSE(dir.exists("C_AUTO_C.ADV"));
@@ -269,15 +289,14 @@ TEST_F(CaseFileTest, ALinkAtTheCaseFileNameIsMovedNotFollowed) {
   dir.mkdir("cases");
   dir.write("elsewhere/VICTIM", "not a case file");
   clock.hostSeconds = 0x20;
-  run.args = {"in", dir.file("cases") + "/"};
+  CaseDestination linked(dir.file("cases") + "/");
   test::ScopedEnv xdg("XDG_STATE_HOME", dir.file("state").c_str());
   row(0, 1, 5);
   for (const char* target : {"../elsewhere/VICTIM", "../elsewhere/NEW"}) {
     SCOPED_TRACE(target);
     ::unlink(dir.file("cases/C_AUTO_C.ADV").c_str());
     ASSERT_EQ(::symlink(target, dir.file("cases/C_AUTO_C.ADV").c_str()), 0);
-    std::string path = caseFileName(run, "in/WPUL1", "WPUL1");
-    ASSERT_TRUE(writeCaseFile(run, path)) << output();
+    ASSERT_TRUE(write(linked)) << output();
     struct stat st;
     ASSERT_EQ(::lstat(dir.file("cases/C_AUTO_C.ADV").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -305,7 +324,7 @@ TEST_F(CaseFileTest, TheNameNeverHoldsAShortFile) {
   watchedCaseFile = dir.file("C_AUTO_C.ADV");
   sizesWhileWriting.clear();
   host::watchOperations(noteCaseFileSize);
-  EXPECT_TRUE(writeCaseFile(run, watchedCaseFile));
+  EXPECT_TRUE(write());
   host::watchOperations(nullptr);
   ASSERT_FALSE(sizesWhileWriting.empty());
   for (long size : sizesWhileWriting) EXPECT_TRUE(size == -1 || size == 160 + 10 * 22) << size;
@@ -316,12 +335,12 @@ TEST_F(CaseFileTest, TheNameNeverHoldsAShortFile) {
 
 TEST_F(CaseFileTest, FailuresAreReportedAndLeaveNoFile) {
   row(0, 1, 5);
-  std::string missing = dir.file("nodir/C_AUTO_C.ADV");
-  EXPECT_FALSE(writeCaseFile(run, missing));
-  EXPECT_EQ(output(), "Unable to create " + missing + ".\nNo such file or directory\n");
+  CaseDestination missing(dir.file("nodir") + "/");
+  EXPECT_FALSE(write(missing));
+  EXPECT_EQ(output(), "Unable to create " + dir.file("nodir/C_AUTO_C.ADV") + ".\nNo such file or directory\n");
 
   dir.mkdir("C_AUTO_C.ADV");  // a directory where the file should be
-  EXPECT_FALSE(writeCaseFile(run, dir.file("C_AUTO_C.ADV")));
+  EXPECT_FALSE(write());
   EXPECT_NE(output().find("Is a directory"), std::string::npos);
   ::rmdir(dir.file("C_AUTO_C.ADV").c_str());
 
@@ -335,10 +354,43 @@ TEST_F(CaseFileTest, FailuresAreReportedAndLeaveNoFile) {
     host::planFault(f.op, 1, f.error);
     std::string path = dir.file("C_AUTO_C.ADV");
     size_t before = output().size();
-    EXPECT_FALSE(writeCaseFile(run, path));
+    EXPECT_FALSE(write());
     EXPECT_EQ(output().substr(before), "Error writing " + path + ".\n" + f.message + "\n");
     EXPECT_FALSE(dir.exists("C_AUTO_C.ADV"));
+    EXPECT_TRUE(source.exists("WPUL1"));
     host::clearFaults();
+  }
+}
+
+// What a case file is written from stays as it was: a second writer of the
+// same workspace (the loans added to the withdrawals once more, the flags
+// taken in) would write other bytes.
+TEST_F(CaseFileTest, WritingTwiceGivesTheSameBytes) {
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split ? ".SPD" : ".ADV");
+    workspace.clear();
+    copyLimited(record.header.planTitle, "LEVEL PREMIUM");
+    row(0, 1, 100, 0, 10, 5000);
+    row(1, 2, 200, 50, 20, 6000);
+    row(2, 3, 200, 0, 30, 6000);
+    loans.entry[0] = 7;
+    loans.entry[1] = 11;
+    credits.entry[2] = 3;
+    const char* name = "C_AUTO_C.ADV";
+    if (split) {
+      spd.planKind = kSplitDollarPlan;
+      spd.rows[0].year = 1;
+      spd.rows[0].premium = 42;
+      workspace.splitDollar = &spd;
+      name = "C_AUTO_C.SPD";
+    }
+    CaseRecord recordBefore = record;
+    SplitDollarRecord spdBefore = spd;
+    std::string first = writeAndRead(name);
+    EXPECT_EQ(writeAndRead(name), first);
+    EXPECT_EQ(std::memcmp(&record, &recordBefore, sizeof record), 0);
+    EXPECT_EQ(std::memcmp(&spd, &spdBefore, sizeof spd), 0);
+    EXPECT_EQ(int32_t{record.rows[1].withdrawal}, 50);
   }
 }
 

@@ -70,7 +70,7 @@ struct CaseHeader {
   Int16LE mecStatus;      // 74
   char sourceCode[2];     // 76: two characters, no terminator
   Int16LE leAge;          // 78
-  uint8_t summaryFlags;   // 80: computed by the writer
+  uint8_t summaryFlags;   // 80: the file adds the bits the writer computes
   char insuredName[36];   // 81
   Int16LE issueAge;       // 117
   char sexText[8];        // 119
@@ -122,7 +122,7 @@ enum : uint8_t { kSplitDollarPlan = 0, kExecutiveBonusPlan = 2 };
 struct SplitDollarRecord {
   uint8_t planKind;
   uint8_t zero1[191];
-  CaseHeader caseHeader;  // copied from the case record by the writer
+  CaseHeader caseHeader;  // the file has the case record's header here
   SplitDollarRow rows[kSplitDollarRows];
 };
 

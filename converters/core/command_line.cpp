@@ -112,17 +112,15 @@ void printVersion(const ConverterSettings& settings, FILE* out) {
   std::fprintf(out, "%s (qvx) %s\n%s\n%s\n", settings.program, kPackageVersion, settings.banner, settings.notice[0]);
 }
 
-bool checkDirectories(const ConverterSettings& settings, const CommandLine& line, FILE* err) {
+bool checkDirectories(const CommandLine& line, std::vector<std::string>& notes) {
   const std::vector<std::string>& arguments = line.arguments;
   if (!line.ignored.empty()) {
     std::string rest;
     for (const std::string& a : line.ignored) rest += " " + a;
-    std::fprintf(err, "%s: note: more than a source and a destination directory; ignored:%s\n", settings.program,
-                 rest.c_str());
+    notes.push_back("note: more than a source and a destination directory; ignored:" + rest);
   }
   if (!arguments.empty() && !arguments[0].empty() && !dos::directoryExists(arguments[0].c_str())) {
-    std::fprintf(err, "%s: cannot search the source directory %s: %s\n", settings.program, arguments[0].c_str(),
-                 std::strerror(errno));
+    notes.push_back("cannot search the source directory " + arguments[0] + ": " + std::strerror(errno));
     return false;
   }
   if (arguments.size() < 2) return true;
@@ -130,10 +128,10 @@ bool checkDirectories(const ConverterSettings& settings, const CommandLine& line
   if (dos::endsAsDirectory(destination)) return true;
   if (dos::isDosStylePath(destination) && !dos::directoryExists(destination.c_str())) return true;
   std::string parent(dos::directoryPart(destination));
-  std::fprintf(err, "%s: note: the destination %s has no final \"%c\", so its last part starts the case file "
-               "name and the case files go to %s\n",
-               settings.program, destination.c_str(), dos::separatorToAppend(destination),
-               parent.empty() ? "the current directory" : parent.c_str());
+  notes.push_back("note: the destination " + destination + " has no final \"" +
+                  std::string(1, dos::separatorToAppend(destination)) +
+                  "\", so its last part starts the case file name and the case files go to " +
+                  (parent.empty() ? "the current directory" : parent));
   return true;
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/core/converter.h"
+#include "converters/core/converter_settings.h"
 
 namespace qvx::core {
 
@@ -33,12 +33,13 @@ CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** 
 void printUsage(const ConverterSettings& settings, FILE* out);
 void printVersion(const ConverterSettings& settings, FILE* out);
 
-// One line on `err` for what would otherwise pass in silence: arguments
-// beyond the two directories (a note: they are ignored), a source directory
-// that does not exist or is not a directory (false: nothing can be
-// converted), and a destination whose last part starts the case file name
-// (a note: the case files go to its parent, as on DOS) where that may not be
-// meant: a Linux-style one, or a DOS-style one that names a directory.
-bool checkDirectories(const ConverterSettings& settings, const CommandLine& line, FILE* err);
+// What would otherwise pass in silence, one line each in `notes` for
+// standard error: arguments beyond the two directories (they are ignored),
+// a source directory that does not exist or is not a directory (false:
+// nothing can be converted), and a destination whose last part starts the
+// case file name (the case files go to its parent, as on DOS) where that may
+// not be meant: a Linux-style one, or a DOS-style one that names a
+// directory.
+bool checkDirectories(const CommandLine& line, std::vector<std::string>& notes);
 
 }  // namespace qvx::core

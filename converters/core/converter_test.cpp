@@ -94,12 +94,42 @@ TEST_F(DriverInProcess, EveryFileStartsTheParserAfreshAndTheEndWaitsForOneKey) {
   EXPECT_EQ(keys.reads, 1);
 }
 
+// What the end of a batch says of a print file read before the last one
+// makes a block of its own, with its empty line; what it says of none (the
+// destination's sync) stands apart. Three syncs: each case file's, then the
+// destination's.
+TEST_F(DriverInProcess, WhatTheEndOfABatchSaysOfAnEarlierFileIsABlockOfItsOwn) {
+  struct Case {
+    int failingSync;
+    const char* end;  // after the failure's two lines
+    std::vector<std::string> left;
+  } cases[] = {
+      {1, "\n", {"WPUL0001"}},
+      {3, "", {"WPUL0001", "WPUL0002"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingSync);
+    TempDir at;
+    at.write("in/WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
+    at.write("in/WPUL0002", "ROW 1 6 0 0 0 0\nRESULT 1\n");
+    at.mkdir("cases");
+    host::planFault(host::FaultOp::sync, c.failingSync, EIO);
+    EXPECT_EQ(convert({at.file("in"), at.file("cases") + "/"}), 3);
+    host::clearFaults();
+    std::string in = at.file("in") + "/";
+    EXPECT_EQ(output, "\nConverting " + in + "WPUL0001\n\nConverting " + in + "WPUL0002\n\nError writing " +
+                          at.file("cases") + "/C_AUTO_C.ADV.\nInput/output error\n" + c.end);
+    EXPECT_EQ(at.list("in"), c.left);
+    for (const std::string& name : c.left) EXPECT_TRUE(archiveBitSet(at.file("in/" + name))) << name;
+  }
+}
+
 // Stands in for illustration software still writing the print file: the file
 // changes while the parser reads it.
 class StillBeingWritten : public ScriptParser {
  public:
-  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override {
-    core::ParseResult result = ScriptParser::parseReport(run, file);
+  core::ParseResult parseReport(core::ParseContext& context, core::PrintFile& file) override {
+    core::ParseResult result = ScriptParser::parseReport(context, file);
     if (grow) {
       std::ofstream(path, std::ios::app) << "SPD 0\n";
     } else {
@@ -256,7 +286,7 @@ TEST_F(DriverInProcess, ABatchThatFailsAtAnyStepLosesNothing) {
 // directory elsewhere.
 class DirectoriesSwapped : public ScriptParser {
  public:
-  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override {
+  core::ParseResult parseReport(core::ParseContext& context, core::PrintFile& file) override {
     if (!swapped) {
       swapped = true;
       std::rename((root + "/in").c_str(), (root + "/in.old").c_str());
@@ -265,7 +295,7 @@ class DirectoriesSwapped : public ScriptParser {
       std::rename((root + "/cases").c_str(), (root + "/cases.old").c_str());
       if (::symlink((root + "/outside").c_str(), (root + "/cases").c_str()) != 0) ADD_FAILURE() << "symlink";
     }
-    return ScriptParser::parseReport(run, file);
+    return ScriptParser::parseReport(context, file);
   }
   std::string root;
   bool swapped = false;

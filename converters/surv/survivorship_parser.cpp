@@ -15,7 +15,7 @@ namespace qvx::surv {
 
 using core::CaseHeader;
 using core::CaseWorkspace;
-using core::ConverterRun;
+using core::ParseContext;
 using core::PrintFile;
 using core::YearRow;
 
@@ -213,7 +213,7 @@ void SurvivorshipParser::loadReportText(PrintFile& file) {
   reportBlock[used] = '\0';
 }
 
-void SurvivorshipParser::readNames(ConverterRun& run, const char* text) {
+void SurvivorshipParser::readNames(ParseContext& context, const char* text) {
   const char* p = afterLabel(text, kNamesLabel);
   if (p == nullptr) return;
   copyFieldText(line_, p, kNameLimit);
@@ -231,9 +231,9 @@ void SurvivorshipParser::readNames(ConverterRun& run, const char* text) {
   capitalizeName(line_);
   if (line_[0] == '\0') {
     std::strcpy(line_, kNoNames);
-    std::fputs("Client names missing\n", run.out);
+    std::fputs("Client names missing\n", context.out);
   }
-  core::copyLimited(run.workspace.record->header.insuredName, line_, 35);
+  core::copyLimited(context.workspace.record->header.insuredName, line_, 35);
 }
 
 void SurvivorshipParser::readAgeAndClass(CaseHeader& header, const char* text) {
@@ -279,7 +279,7 @@ int16_t SurvivorshipParser::readYearlyTable(CaseWorkspace& workspace, const Tabl
   }
 }
 
-core::ParseResult SurvivorshipParser::parseSurvivorshipReport(ConverterRun& run, PrintFile& file) {
+core::ParseResult SurvivorshipParser::parseSurvivorshipReport(ParseContext& context, PrintFile& file) {
   loadReportText(file);
   const char* text = reportBlock;
   const TableLayout* layout = nullptr;
@@ -291,11 +291,11 @@ core::ParseResult SurvivorshipParser::parseSurvivorshipReport(ConverterRun& run,
   }
   if (layout == nullptr) return core::kNotRecognised;
 
-  CaseHeader& header = run.workspace.record->header;
+  CaseHeader& header = context.workspace.record->header;
   core::copyLimited(header.planTitle, "Survivorship Whole Life", 73);
   core::copyLimited(header.sexText, "Joint", 7);
   core::copyLimited(header.premiumMode, "Annual", 11);
-  readNames(run, text);
+  readNames(context, text);
   readAgeAndClass(header, text);
   if (const char* p = afterLabel(text, kFaceLabel)) {
     header.faceAmount = numberTextToInt32(extractNumberText(line_, p, kLineBufferSize - 1));
@@ -303,7 +303,7 @@ core::ParseResult SurvivorshipParser::parseSurvivorshipReport(ConverterRun& run,
   if (const char* p = afterLabel(text, kRateLabel)) {
     header.interestRate = core::roundToWhole(core::readNumber(extractNumberText(line_, p, 10)) * 1000.0);
   }
-  int16_t rows = readYearlyTable(run.workspace, *layout, text);
+  int16_t rows = readYearlyTable(context.workspace, *layout, text);
   return rows > 0 ? core::kConverted : core::kNotRecognised;
 }
 

@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "converters/core/converter.h"
+#include "converters/core/converter_settings.h"
+#include "converters/core/report_parser.h"
 
 namespace qvx::surv {
 
@@ -62,13 +63,13 @@ void reportOutOfMemory(FILE* err);
 
 class SurvivorshipParser final : public core::ReportParser {
  public:
-  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override {
-    return parseSurvivorshipReport(run, file);
+  core::ParseResult parseReport(core::ParseContext& context, core::PrintFile& file) override {
+    return parseSurvivorshipReport(context, file);
   }
 
-  // Loads the file, fills run.workspace and returns 1 (converted) or 5 (no
+  // Loads the file, fills context.workspace and returns 1 (converted) or 5 (no
   // heading recognised, or no yearly row accepted).
-  core::ParseResult parseSurvivorshipReport(core::ConverterRun& run, core::PrintFile& file);
+  core::ParseResult parseSurvivorshipReport(core::ParseContext& context, core::PrintFile& file);
 
   // Reads the whole print file into the report text: each line and one LF,
   // then a zero byte. A line that would not fit is dropped (later, shorter
@@ -80,7 +81,7 @@ class SurvivorshipParser final : public core::ReportParser {
   static const char* reportText();
 
  private:
-  void readNames(core::ConverterRun& run, const char* text);
+  void readNames(core::ParseContext& context, const char* text);
   void readAgeAndClass(core::CaseHeader& header, const char* text);
   int16_t readYearlyTable(core::CaseWorkspace& workspace, const TableLayout& layout, const char* text);
 

@@ -39,9 +39,9 @@ std::string plainTable(int first, int last) { return "  " + plainHeading() + "\n
 class SurvivorshipParse : public ::testing::Test {
  protected:
   void SetUp() override {
-    run.workspace.record = &record;
-    run.workspace.loanByYear = &loans;
-    run.workspace.creditByYear = &credits;
+    context.workspace.record = &record;
+    context.workspace.loanByYear = &loans;
+    context.workspace.creditByYear = &credits;
   }
 
   // Parses `text` as the driver would: a cleared workspace, the file in text mode.
@@ -51,12 +51,12 @@ class SurvivorshipParse : public ::testing::Test {
     std::memset(&credits, 0, sizeof credits);
     char* captured = nullptr;
     size_t size = 0;
-    run.out = open_memstream(&captured, &size);
+    context.out = open_memstream(&captured, &size);
     file = std::make_unique<core::PrintFile>();
     file->file.openMemory(text.data(), text.size(), true);
     parser.startFile();
-    core::ParseResult result = parser.parseReport(run, *file);
-    std::fclose(run.out);
+    core::ParseResult result = parser.parseReport(context, *file);
+    std::fclose(context.out);
     output.assign(captured, size);
     std::free(captured);
     return result;
@@ -89,7 +89,7 @@ class SurvivorshipParse : public ::testing::Test {
   core::CaseRecord record{};
   core::YearArray loans{};
   core::YearArray credits{};
-  core::ConverterRun run;
+  core::ParseContext context;
   std::unique_ptr<core::PrintFile> file;
   SurvivorshipParser parser;
   std::string output;
@@ -242,7 +242,7 @@ TEST_F(SurvivorshipParse, EachWindowReadsExactlyItsColumns) {
     std::memset(&loans, 0, sizeof loans);
     int16_t lastYear = 4;
     const std::string& line = layout->kind == 1 ? loanText : plainText;
-    ASSERT_EQ(parseYearRow(run.workspace, *layout, lastYear, 4, line.c_str()), 5);
+    ASSERT_EQ(parseYearRow(context.workspace, *layout, lastYear, 4, line.c_str()), 5);
     EXPECT_EQ(lastYear, 5);
     const core::YearRow& row = record.rows[4];
     EXPECT_EQ(row.year, 5);
@@ -259,7 +259,7 @@ TEST_F(SurvivorshipParse, AWindowBeyondTheLineEndHoldsNothing) {
   // The digits on the next line must not be read into this row.
   const std::string text = "          1     500\n" + std::string(120, '7') + "\n";
   int16_t lastYear = 0;
-  ASSERT_EQ(parseYearRow(run.workspace, survivorshipLayouts[0], lastYear, 0, text.c_str()), 1);
+  ASSERT_EQ(parseYearRow(context.workspace, survivorshipLayouts[0], lastYear, 0, text.c_str()), 1);
   EXPECT_EQ(record.rows[0].premium, 500);
   EXPECT_EQ(record.rows[0].accountValue, 0);
   EXPECT_EQ(record.rows[0].deathBenefit, 0);

@@ -22,14 +22,14 @@ bool isHeading(const char* line, const char* heading) { return std::strcmp(line,
 
 }  // namespace
 
-core::ParseResult VantorParser::readFollowUp(core::ConverterRun& run, core::PrintFile& file) {
+core::ParseResult VantorParser::readFollowUp(core::ParseContext& context, core::PrintFile& file) {
   bool executiveBonus = followUpPart_ == FollowUpPart::executiveBonus;
   followUpPart_ = FollowUpPart::none;  // whatever happens, this print file is done after this call
 
-  run.workspace.splitDollar = &splitDollar_;
+  context.workspace.splitDollar = &splitDollar_;
   splitDollar_.planKind = executiveBonus ? core::kExecutiveBonusPlan : core::kSplitDollarPlan;
   std::memset(splitDollar_.rows, 0, sizeof splitDollar_.rows);
-  std::memcpy(&run.workspace.record->header, &splitDollar_.caseHeader, sizeof(core::CaseHeader));
+  std::memcpy(&context.workspace.record->header, &splitDollar_.caseHeader, sizeof(core::CaseHeader));
 
   if (!findHeading(line_, file, executiveBonus ? kExecutiveBonusHeading : kSplitDollarHeading))
     return core::kNotRecognised;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "converters/vantor/vantor_parser.h"
-#include "converters/vantor/parser_fixture.h"
+#include "converters/vantor/parser_fixture_test.h"
 #include "tests/vantor/report_builder.h"
 
 namespace qvx::test {
@@ -35,7 +35,7 @@ class FollowUpTest : public VantorParserTest {
     EXPECT_EQ(parser.followUpPart(), vantor::FollowUpPart::none);
     return result;
   }
-  const core::SplitDollarRecord& spd() const { return *run.workspace.splitDollar; }
+  const core::SplitDollarRecord& spd() const { return *context.workspace.splitDollar; }
   int spdRows() const {
     int n = 0;
     while (n < core::kSplitDollarRows && spd().rows[n].year > 0) ++n;
@@ -72,7 +72,7 @@ TEST_F(FollowUpTest, SplitDollarPartAfterTheVantorReport) {
                pageBreakIn(part) + firstTableRows(4, 5);
   part.second = secondTableRows(1, 3) + "\n" + secondTableRows(4, 5);
   ASSERT_EQ(convert(part), kConverted);
-  ASSERT_NE(run.workspace.splitDollar, nullptr);
+  ASSERT_NE(context.workspace.splitDollar, nullptr);
   EXPECT_EQ(spd().planKind, core::kSplitDollarPlan);
   expectBuilderRows(5);
   // The case record gets the Vantor header back, and no rows.
@@ -187,7 +187,7 @@ TEST_F(FollowUpTest, EachPrintFileFillsTheRecordAfresh) {
   report.rows = vantorRows(1, 1, 4);
   EXPECT_EQ(start(report.text()), kConverted);
   EXPECT_EQ(rowsInUse(), 4);
-  EXPECT_EQ(run.workspace.splitDollar, nullptr);
+  EXPECT_EQ(context.workspace.splitDollar, nullptr);
 }
 
 }  // namespace

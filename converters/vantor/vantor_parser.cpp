@@ -33,8 +33,8 @@ const Product* findProduct(const char* title) {
 
 }  // namespace
 
-core::ParseResult VantorParser::parseReport(core::ConverterRun& run, PrintFile& file) {
-  if (followUpPart_ != FollowUpPart::none) return readFollowUp(run, file);
+core::ParseResult VantorParser::parseReport(core::ParseContext& context, PrintFile& file) {
+  if (followUpPart_ != FollowUpPart::none) return readFollowUp(context, file);
 
   do {
     if (core::readReportLine(line_, file) == 0) return core::kNotRecognised;
@@ -44,7 +44,7 @@ core::ParseResult VantorParser::parseReport(core::ConverterRun& run, PrintFile& 
   while (core::readReportLine(line_, file) != 0 && core::isBlankLine(line_)) {
   }
   core::trimText(line_);
-  core::CaseRecord& record = *run.workspace.record;
+  core::CaseRecord& record = *context.workspace.record;
   core::copyLimited(record.header.planTitle, line_);
 
   const Product* product = findProduct(line_);

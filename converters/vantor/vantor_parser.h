@@ -12,8 +12,9 @@
 #include <cstdint>
 
 #include "converters/core/case_record.h"
-#include "converters/core/converter.h"
+#include "converters/core/converter_settings.h"
 #include "converters/core/line_reader.h"
+#include "converters/core/report_parser.h"
 #include "converters/vantor/report_steps.h"
 
 namespace qvx::vantor {
@@ -24,7 +25,7 @@ class VantorParser : public core::ReportParser {
  public:
   void startFile() override { followUpPart_ = FollowUpPart::none; }
   // Returns 1 (converted), 3 (converted, a follow-up part comes next) or 5.
-  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override;
+  core::ParseResult parseReport(core::ParseContext& context, core::PrintFile& file) override;
 
   FollowUpPart followUpPart() const { return followUpPart_; }
 
@@ -34,7 +35,7 @@ class VantorParser : public core::ReportParser {
   int readSinglePremium(core::CaseRecord& record, core::PrintFile& file);
   int readVantor(core::CaseRecord& record, core::PrintFile& file);
   // The follow-up call: 1 when the split-dollar record was filled, else 5.
-  core::ParseResult readFollowUp(core::ConverterRun& run, core::PrintFile& file);
+  core::ParseResult readFollowUp(core::ParseContext& context, core::PrintFile& file);
   core::ParseResult readSplitDollarTables(core::PrintFile& file);
 
   LineBuffer line_ = {};

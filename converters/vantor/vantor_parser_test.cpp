@@ -7,7 +7,7 @@
 
 #include "converters/vantor/report_steps.h"
 #include "converters/vantor/vantor_parser.h"
-#include "converters/vantor/parser_fixture.h"
+#include "converters/vantor/parser_fixture_test.h"
 #include "tests/vantor/report_builder.h"
 
 namespace qvx::test {

@@ -67,18 +67,18 @@ bool isLifeExpectancyMark(const char* field) {
 }  // namespace
 
 void ZephParser::trace(const char* text) {
-  if (run_->debugEcho) {
-    std::fputs(text, run_->out);
-    std::fputc('\n', run_->out);
+  if (context_->debugEcho) {
+    std::fputs(text, context_->out);
+    std::fputc('\n', context_->out);
   }
 }
 
-core::ParseResult ZephParser::parseZephReport(core::ConverterRun& run, core::PrintFile& file) {
-  run_ = &run;
+core::ParseResult ZephParser::parseZephReport(core::ParseContext& context, core::PrintFile& file) {
+  context_ = &context;
   file_ = &file;
-  CaseHeader& header = run.workspace.record->header;
+  CaseHeader& header = context.workspace.record->header;
   std::memset(&splitRecord_, 0, sizeof splitRecord_);
-  rowTarget_.workspace = &run.workspace;
+  rowTarget_.workspace = &context.workspace;
   rowTarget_.splitDollar = &splitRecord_;
   layoutNumber_ = -1;
   header.ageAtYearEnd = 0;
@@ -86,7 +86,7 @@ core::ParseResult ZephParser::parseZephReport(core::ConverterRun& run, core::Pri
   header.sourceCode[1] = 'D';
 
   if (!findPreparedBy(header)) {
-    std::fputs("No agent name found.  Use ZEPH \"Configure\" option to enter your name.\n", run.out);
+    std::fputs("No agent name found.  Use ZEPH \"Configure\" option to enter your name.\n", context.out);
     return core::kNotRecognised;
   }
   readNameLine(header);
@@ -95,7 +95,7 @@ core::ParseResult ZephParser::parseZephReport(core::ConverterRun& run, core::Pri
   if (!findLayout()) return core::kNotRecognised;
   core::ParseResult result = readTable(header);
   if (result != core::kConverted) return result;
-  if (splitRecord_.rows[0].year > 0) run.workspace.splitDollar = &splitRecord_;
+  if (splitRecord_.rows[0].year > 0) context.workspace.splitDollar = &splitRecord_;
   return core::kConverted;
 }
 
@@ -251,9 +251,9 @@ void ZephParser::acceptRow(CaseHeader& header) {
 
   // A negative premium is money taken out of the policy: it moves into the
   // year's loan entry. Split-dollar layouts leave the YearRows at zero.
-  core::YearRow& row = run_->workspace.record->rows[rowCount_];
+  core::YearRow& row = context_->workspace.record->rows[rowCount_];
   if (row.premium < 0) {
-    core::Int32LE& loan = run_->workspace.loanByYear->entry[year - 1];
+    core::Int32LE& loan = context_->workspace.loanByYear->entry[year - 1];
     loan -= row.premium;
     row.premium = 0;
   }

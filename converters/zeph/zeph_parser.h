@@ -14,23 +14,24 @@
 #include <cstdint>
 
 #include "converters/core/case_record.h"
-#include "converters/core/converter.h"
+#include "converters/core/converter_settings.h"
 #include "converters/core/line_reader.h"
+#include "converters/core/report_parser.h"
 #include "converters/zeph/zeph_layouts.h"
 
 namespace qvx::zeph {
 
 class ZephParser : public core::ReportParser {
  public:
-  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override {
-    return parseZephReport(run, file);
+  core::ParseResult parseReport(core::ParseContext& context, core::PrintFile& file) override {
+    return parseZephReport(context, file);
   }
 
-  // Returns 1 (converted; run.workspace.splitDollar is set for a
+  // Returns 1 (converted; context.workspace.splitDollar is set for a
   // split-dollar or executive-bonus table) or 5 (not a ZEPH report, no
   // known table, or a two-part table whose second part never comes).
-  // run.workspace must point at cleared records, as the driver leaves them.
-  core::ParseResult parseZephReport(core::ConverterRun& run, core::PrintFile& file);
+  // context.workspace must point at cleared records, as the driver leaves them.
+  core::ParseResult parseZephReport(core::ParseContext& context, core::PrintFile& file);
 
   const core::SplitDollarRecord& splitDollarRecord() const { return splitRecord_; }
   // The layout of the table being read, or -1 before a heading was found.
@@ -48,7 +49,7 @@ class ZephParser : public core::ReportParser {
   void acceptRow(core::CaseHeader& header);
   void trace(const char* text);
 
-  core::ConverterRun* run_ = nullptr;
+  core::ParseContext* context_ = nullptr;  // of the call under way
   core::PrintFile* file_ = nullptr;
   char line_[256] = {};
   int16_t layoutNumber_ = -1;

@@ -46,25 +46,25 @@ std::string text(const char* field, size_t size) { return std::string(field, str
 class ZephParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run.workspace = core::CaseWorkspace{&record, &loans, &credits, nullptr};
-    run.out = open_memstream(&outText, &outSize);
+    context.workspace = core::CaseWorkspace{&record, &loans, &credits, nullptr};
+    context.out = open_memstream(&outText, &outSize);
   }
   void TearDown() override {
-    std::fclose(run.out);
+    std::fclose(context.out);
     std::free(outText);
   }
   // Parses `report` as the driver would hand it over: workspace cleared,
   // the file in text mode at its start.
   core::ParseResult parse(const std::string& report, bool debug = false) {
     bytes = report;
-    run.workspace.clear();
-    run.debugEcho = debug;
+    context.workspace.clear();
+    context.debugEcho = debug;
     file.file.openMemory(bytes.data(), bytes.size(), true);
-    file.echo = debug ? run.out : nullptr;
-    return parser.parseReport(run, file);
+    file.echo = debug ? context.out : nullptr;
+    return parser.parseReport(context, file);
   }
   std::string output() {
-    std::fflush(run.out);
+    std::fflush(context.out);
     return std::string(outText, outSize);
   }
   int rowsInUse() const {
@@ -76,7 +76,7 @@ class ZephParserTest : public ::testing::Test {
 
   CaseRecord record;
   YearArray loans, credits;
-  core::ConverterRun run;
+  core::ParseContext context;
   core::PrintFile file;
   ZephParser parser;
   std::string bytes;
@@ -182,11 +182,11 @@ TEST_F(ZephParserTest, RefusalsAndWhatStillConverts) {
       {"heading on the last line", header() + "YR AGE Premium Premium Premium Benefit", 1, ""},
   };
   for (const Case& c : cases) {
-    std::fflush(run.out);
+    std::fflush(context.out);
     size_t before = outSize;
     EXPECT_EQ(parse(c.report), c.result) << c.what;
     EXPECT_EQ(output().substr(before), c.message) << c.what;
-    EXPECT_EQ(run.workspace.splitDollar, nullptr);
+    EXPECT_EQ(context.workspace.splitDollar, nullptr);
   }
 }
 
@@ -355,7 +355,7 @@ TEST_F(ZephParserTest, SplitDollarTablesFillTheParsersOwnRecord) {
   std::string rows;
   for (int y = 1; y <= 85; ++y) rows += std::to_string(y) + " " + std::to_string(34 + y) + " 9,000 1,200 5 6 7 8\n";
   ASSERT_EQ(parse(header() + heading28 + rows), 1);
-  ASSERT_EQ(run.workspace.splitDollar, &parser.splitDollarRecord());
+  ASSERT_EQ(context.workspace.splitDollar, &parser.splitDollarRecord());
   const core::SplitDollarRecord& spd = parser.splitDollarRecord();
   EXPECT_EQ(spd.planKind, core::kSplitDollarPlan);
   EXPECT_EQ(spd.rows[0].premium2, 9000);
@@ -372,11 +372,11 @@ TEST_F(ZephParserTest, SplitDollarTablesFillTheParsersOwnRecord) {
 
   // No acceptable row: the .ADV form with the header only.
   ASSERT_EQ(parse(header() + heading28 + " 2 36 100 200 0 0 0 0\n"), 1);
-  EXPECT_EQ(run.workspace.splitDollar, nullptr);
+  EXPECT_EQ(context.workspace.splitDollar, nullptr);
 
   ASSERT_EQ(parse(header() + "YR AGE Bonus Due Outlay Value Value Adds Benefit\n 1 35 7,800 2,418 2,418 0 201 503 500,503\n"),
             1);
-  ASSERT_EQ(run.workspace.splitDollar, &spd);
+  ASSERT_EQ(context.workspace.splitDollar, &spd);
   EXPECT_EQ(spd.planKind, core::kExecutiveBonusPlan);
   EXPECT_EQ(spd.rows[0].premium, 7800);
   EXPECT_EQ(spd.rows[0].equity, 201);
@@ -392,7 +392,7 @@ TEST_F(ZephParserTest, Layout37ContinuedBy38SettlesPremiumsRowByRow) {
                   " 3 47 15,600 2,184 3,276 15,600 46,800 0 712,262\n"),
             1);
   const core::SplitDollarRecord& spd = parser.splitDollarRecord();
-  ASSERT_EQ(run.workspace.splitDollar, &spd);
+  ASSERT_EQ(context.workspace.splitDollar, &spd);
   EXPECT_EQ(spd.rows[1].year, 2);
   EXPECT_EQ(spd.rows[1].premium2, 15600);
   EXPECT_EQ(spd.rows[1].receivableA, 14664);

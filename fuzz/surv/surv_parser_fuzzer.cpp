@@ -38,17 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qvx::surv::SurvivorshipParser parser;
   std::string text = withFiller(data, size);
 
-  qvx::core::ConverterRun run;
-  run.workspace.record = &record;
-  run.workspace.loanByYear = &loans;
-  run.workspace.creditByYear = &credits;
-  run.workspace.clear();
-  run.out = sink != nullptr ? sink : stdout;
+  qvx::core::ParseContext context;
+  context.workspace.record = &record;
+  context.workspace.loanByYear = &loans;
+  context.workspace.creditByYear = &credits;
+  context.workspace.clear();
+  context.out = sink != nullptr ? sink : stdout;
 
   static qvx::core::PrintFile file;
   file.file.openMemory(text.data(), text.size(), true);
   parser.startFile();
-  qvx::core::ParseResult result = parser.parseReport(run, file);
+  qvx::core::ParseResult result = parser.parseReport(context, file);
   file.file.close();
   if (result != qvx::core::kConverted && result != qvx::core::kNotRecognised) __builtin_trap();
   // Rows are in use from the first without gaps, years 1, 2, ...

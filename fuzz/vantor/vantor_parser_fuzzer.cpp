@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "converters/core/case_record.h"
-#include "converters/core/converter.h"
+#include "converters/core/report_parser.h"
 #include "converters/core/line_reader.h"
 #include "converters/vantor/vantor_parser.h"
 
@@ -34,17 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static core::YearArray loans, credits;
   static core::PrintFile file;
 
-  core::ConverterRun run;
-  run.workspace = core::CaseWorkspace{&record, &loans, &credits, nullptr};
+  core::ParseContext context;
+  context.workspace = core::CaseWorkspace{&record, &loans, &credits, nullptr};
   file.file.openMemory(data, size, true);
   parser.startFile();
   // The parser gives 3 at most once per print file; the bound only makes an
   // endless loop show up as a failure instead of a hang.
   for (int call = 0; call < 3; ++call) {
-    run.workspace.clear();
-    core::ParseResult result = parser.parseReport(run, file);
+    context.workspace.clear();
+    core::ParseResult result = parser.parseReport(context, file);
     checkHeader(record.header);
-    if (run.workspace.splitDollar != nullptr) checkHeader(run.workspace.splitDollar->caseHeader);
+    if (context.workspace.splitDollar != nullptr) checkHeader(context.workspace.splitDollar->caseHeader);
     if (result != core::kConvertedMore) {
       if (result != core::kConverted && result != core::kNotRecognised) std::abort();
       file.file.close();

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "converters/core/case_record.h"
-#include "converters/core/converter.h"
+#include "converters/core/report_parser.h"
 #include "converters/zeph/zeph_parser.h"
 
 using namespace qvx::core;
@@ -20,7 +20,7 @@ struct Run {
   CaseRecord record;
   YearArray loans;
   YearArray credits;
-  ConverterRun run;
+  ParseContext context;
   PrintFile file;
   qvx::zeph::ZephParser parser;
 };
@@ -30,18 +30,18 @@ struct Run {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Run* r = [] {
     Run* created = new Run();
-    created->run.workspace = CaseWorkspace{&created->record, &created->loans, &created->credits, nullptr};
-    created->run.out = std::fopen("/dev/null", "w");
+    created->context.workspace = CaseWorkspace{&created->record, &created->loans, &created->credits, nullptr};
+    created->context.out = std::fopen("/dev/null", "w");
     return created;
   }();
-  if (r->run.out == nullptr) std::abort();
-  r->run.workspace.clear();
-  r->run.debugEcho = size % 2 == 1;
+  if (r->context.out == nullptr) std::abort();
+  r->context.workspace.clear();
+  r->context.debugEcho = size % 2 == 1;
   r->file.file.openMemory(data, size, true);
-  r->file.echo = r->run.debugEcho ? r->run.out : nullptr;
-  ParseResult result = r->parser.parseReport(r->run, r->file);
+  r->file.echo = r->context.debugEcho ? r->context.out : nullptr;
+  ParseResult result = r->parser.parseReport(r->context, r->file);
   if (result != kConverted && result != kNotRecognised) std::abort();
-  const SplitDollarRecord* spd = r->run.workspace.splitDollar;
+  const SplitDollarRecord* spd = r->context.workspace.splitDollar;
   if (spd != nullptr && spd != &r->parser.splitDollarRecord()) std::abort();
   r->file.file.close();
   return 0;

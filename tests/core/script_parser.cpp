@@ -18,8 +18,8 @@ const ConverterSettings kScriptSettings = {
     "qvx_testconv",
 };
 
-ParseResult ScriptParser::parseReport(ConverterRun& run, PrintFile& file) {
-  CaseRecord& rec = *run.workspace.record;
+ParseResult ScriptParser::parseReport(ParseContext& context, PrintFile& file) {
+  CaseRecord& rec = *context.workspace.record;
   int rows = 0;
   char line[256];
   while (readReportLine(line, file) == 1) {
@@ -36,15 +36,15 @@ ParseResult ScriptParser::parseReport(ConverterRun& run, PrintFile& file) {
         ++rows;
     }
     if (scanFormatted(line, "LOAN %ld %ld", {into(index), into(value)}) == 2 && index >= 0 && index < kYearRows)
-      run.workspace.loanByYear->entry[index] = value;
+      context.workspace.loanByYear->entry[index] = value;
     if (scanFormatted(line, "CREDIT %ld %ld", {into(index), into(value)}) == 2 && index >= 0 && index < kYearRows)
-      run.workspace.creditByYear->entry[index] = value;
+      context.workspace.creditByYear->entry[index] = value;
     if (scanFormatted(line, "SPD %d", {into(n)}) == 1) {
       std::memset(&splitDollar, 0, sizeof splitDollar);
       splitDollar.planKind = static_cast<uint8_t>(n);
       splitDollar.rows[0].year = 1;
       splitDollar.rows[0].premium = 777;
-      run.workspace.splitDollar = &splitDollar;
+      context.workspace.splitDollar = &splitDollar;
     }
   }
   return kNotRecognised;

@@ -4,14 +4,15 @@
 // the workspace first. A file that ends without "RESULT" gives 5.
 #pragma once
 
-#include "converters/core/converter.h"
+#include "converters/core/converter_settings.h"
+#include "converters/core/report_parser.h"
 
 namespace qvx::test {
 
 class ScriptParser : public core::ReportParser {
  public:
   void startFile() override { ++filesStarted; }
-  core::ParseResult parseReport(core::ConverterRun& run, core::PrintFile& file) override;
+  core::ParseResult parseReport(core::ParseContext& context, core::PrintFile& file) override;
 
   core::SplitDollarRecord splitDollar{};
   int filesStarted = 0;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/host/faults.h"
+#include "converters/core/converter.h"
 #include "tests/core/script_parser.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "converters/core/case_record.h"
-#include "converters/core/converter.h"
+#include "converters/core/report_parser.h"
 #include "converters/vantor/vantor_parser.h"
 
 namespace qvx::test {
@@ -21,7 +21,7 @@ struct RowFigures {
 
 class VantorParserTest : public ::testing::Test {
  protected:
-  void SetUp() override { run.workspace = core::CaseWorkspace{&record, &loans, &credits, nullptr}; }
+  void SetUp() override { context.workspace = core::CaseWorkspace{&record, &loans, &credits, nullptr}; }
 
   // A new print file: the parser starts afresh and is called once.
   core::ParseResult start(const std::string& text) {
@@ -33,8 +33,8 @@ class VantorParserTest : public ::testing::Test {
   }
   // The next call on the same file, as after result 3.
   core::ParseResult next() {
-    run.workspace.clear();
-    return parser.parseReport(run, *file);
+    context.workspace.clear();
+    return parser.parseReport(context, *file);
   }
 
   int rowsInUse() const {
@@ -64,7 +64,7 @@ class VantorParserTest : public ::testing::Test {
 
   core::CaseRecord record;
   core::YearArray loans, credits;
-  core::ConverterRun run;
+  core::ParseContext context;
   vantor::VantorParser parser;
   std::unique_ptr<core::PrintFile> file;
 
