@@ -43,19 +43,6 @@ host::HostEntry temporaryFor(const host::HostEntry& target) {
 
 bool isTemporaryName(const char* name) { return hiddenMark(name, kTemporaryMark) != nullptr; }
 
-bool syncDirectoryOf(const host::HostEntry& entry) {
-  if (host::faultNow(host::FaultOp::sync)) return false;
-  if (entry.in) return fsync(entry.in->fd()) == 0 || errno == EINVAL;
-  host::HostEntry dir = entry.directory();
-  int dfd = ::open(dir.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return true;  // nothing to sync through
-  bool ok = fsync(dfd) == 0 || errno == EINVAL;
-  int error = errno;
-  ::close(dfd);
-  errno = error;
-  return ok;
-}
-
 }  // namespace
 
 DosWriter::~DosWriter() {
@@ -145,8 +132,6 @@ bool DosWriter::flushOrDrop() {
   return false;
 }
 
-bool DosWriter::release() { return flushOrDrop() && sync(); }
-
 bool DosWriter::finishWriting() {
   if (!flushOrDrop()) return false;
   // Only a start: a failure here shows again in the sync, which waits.
@@ -178,18 +163,6 @@ bool DosWriter::sync() {
   return ok;
 }
 
-bool DosWriter::place() {
-  if (!placeUnsynced()) return false;
-  // The new name must reach the disk too before anything relies on it.
-  if (!syncDirectoryOf(target_)) {
-    int error = errno;
-    if (::unlinkat(target_.dirFd(), target_.name.c_str(), 0) == 0) noteRemoved(target_);
-    errno = error;
-    return false;
-  }
-  return true;
-}
-
 bool DosWriter::placeUnsynced() {
   if (fd_ >= 0 || !hasTemporary_) {
     errno = EBADF;
@@ -209,7 +182,8 @@ bool DosWriter::placeUnsynced() {
 bool syncDirectory(const char* dosDirectory) {
   std::shared_ptr<const host::OpenDirectory> dir = openDirectory(dosDirectory);
   if (dir == nullptr) return false;
-  return syncDirectoryOf(host::HostEntry(dir, "."));
+  if (host::faultNow(host::FaultOp::sync)) return false;
+  return fsync(dir->fd()) == 0 || errno == EINVAL;
 }
 
 void removeLeftOverTemporaries(const char* dosDirectory) {

@@ -1,6 +1,7 @@
-// Writing a file through a DOS path, with a release that puts the data on
-// disk and a placing under its name that never replaces. Failures return false with errno set, so strerror gives the
-// standard message ("No such file or directory", "No space left on device").
+// Writing a file through a DOS path: its data put on disk, then the file
+// placed under its name without ever replacing. Failures return false with
+// errno set, so strerror gives the standard message ("No such file or
+// directory", "No space left on device").
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,8 @@ namespace qvx::dos {
 // flushes a file and starts its write-back, so that its data goes to the
 // disk while the next is written; sync then waits for it, and placeUnsynced
 // renames it into place, leaving the directory's sync (syncDirectory) to
-// the caller, one for all the names. release and place do the same for one
-// file at a time.
+// the caller, one for all the names (a file written alone is a batch of
+// one).
 class DosWriter {
  public:
   DosWriter() = default;
@@ -35,22 +36,17 @@ class DosWriter {
   // number goes first: that process is gone).
   [[nodiscard]] bool create(const char* dosPath);
   [[nodiscard]] bool write(const void* data, size_t size);
-  // Flush, fsync, close. After a failure the temporary file is removed.
-  [[nodiscard]] bool release();
   // Flush and start the write-back; the file stays open for sync. After a
   // failure the temporary file is removed.
   [[nodiscard]] bool finishWriting();
   // After finishWriting: fsync, close. After a failure the temporary file
   // is removed.
   [[nodiscard]] bool sync();
-  // Renames the released file to its name without replacing (EEXIST when
-  // the name is taken, by a link too) and syncs the directory, so a true
-  // result means the data and its name are on disk (a print file may then
-  // be deleted without risk). After a failure nothing is left under either
-  // name.
-  [[nodiscard]] bool place();
-  // The rename of place alone: the new name is not on disk until its
-  // directory is synced. After a failure nothing is left under either name.
+  // After sync: renames the file to its name without replacing (EEXIST
+  // when the name is taken, by a link too). The new name is not on disk
+  // until its directory is synced (syncDirectory); only then may anything
+  // rely on it (a print file be deleted). After a failure nothing is left
+  // under either name.
   [[nodiscard]] bool placeUnsynced();
 
  private:
