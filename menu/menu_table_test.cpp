@@ -105,6 +105,11 @@ TEST_F(Table, AUtf8FileShowsItsCharactersAsCellsAndKeepsItsFileNames) {
   EXPECT_EQ(r.arguments, "M\xC3\xBCller") << "and so does what a program is given";
   EXPECT_EQ(r.checkFileA, "A:\\\xC3\xA9.DAT");
   EXPECT_EQ(fieldAsCells(t, *r.program), "/opt/caf\x82/liste") << "shown as cells";
+  // A spacing cedilla has no cell of its own; the comma that looks like it
+  // would show a separator the line never had.
+  ASSERT_EQ(readText(dir, "Menu\r\nPa\xC2\xB8""e item,true,\r\nExit to DOS,,0\r\n", t), MenuFileError::none);
+  EXPECT_EQ(t.rows[0].title, "Pae item");
+  EXPECT_EQ(t.rows[0].program, "true");
 
   // 600 characters of two bytes each: cut by characters, not bytes.
   std::string wide;

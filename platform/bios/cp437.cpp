@@ -89,7 +89,7 @@ constexpr StandIn kStandIns[] = {
     {0x2212, "-"},   {0x00AD, "-"},  {0x2018, "'"},   {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},
     {0x2032, "'"},   {0x00B4, "'"},  {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x2033, "\""},
     {0x2039, "<"},   {0x203A, ">"},  {0x2026, "..."}, {0x00A9, "(C)"}, {0x00AE, "(R)"}, {0x2122, "TM"},
-    {0x20AC, "EUR"}, {0x00A6, "|"},  {0x00B8, ","},   {0x00B9, "1"},  {0x00B3, "3"},  {0x00BE, "3/4"},
+    {0x20AC, "EUR"}, {0x00A6, "|"},  {0x00B9, "1"},  {0x00B3, "3"},  {0x00BE, "3/4"},
     {0x02C6, "^"},   {0x02DC, "~"},  {0x2002, " "},   {0x2003, " "},  {0x2009, " "},  {0x202F, " "},
     {0x2044, "/"},   {0x2030, "%"},  {0x00A8, "\""},
 };
@@ -135,7 +135,9 @@ std::string utf8ToCp437(std::string_view text) {
       cells += static_cast<char>(cp);  // ASCII and the control codes, as a code page 437 file has them
       continue;
     }
-    if (cp == 0xFEFF || (cp >= 0x0300 && cp <= 0x036F)) continue;
+    // The spacing cedilla goes with its combining form: the one cell that
+    // looks like it is the comma, which in a menu file parts the fields.
+    if (cp == 0xFEFF || (cp >= 0x0300 && cp <= 0x036F) || cp == 0x00B8) continue;
     int cell = cellFor(cp);
     if (cell > 0) {
       cells += static_cast<char>(cell);

@@ -31,8 +31,9 @@ bool isUtf8Text(std::string_view bytes);
 // UTF-8 text as code page 437 cells, one a character: the cell that shows
 // it (the control-range glyphs included, "\u263A" as 0x01), else a close
 // ASCII stand-in ("-" for a dash, "..." for an ellipsis, the bare letter for
-// an accented one code page 437 lacks), else "?". Combining marks and a byte
-// order mark fall away; a byte that is no part of a character is "?".
+// an accented one code page 437 lacks), else "?". Combining marks, the
+// spacing cedilla and a byte order mark fall away; a byte that is no part of
+// a character is "?". Only the comma itself becomes a comma.
 std::string utf8ToCp437(std::string_view text);
 
 // Code page 437 cells as UTF-8, each as the PC shows it (control codes as

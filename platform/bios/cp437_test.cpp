@@ -41,11 +41,34 @@ TEST(Cp437Text, EachCharacterBecomesItsCellOrAStandIn) {
       {"Wait\xE2\x80\xA6 \xE2\x82\xAC""5 \xC2\xA9", "Wait... EUR5 (C)"},
       {"\xF0\x9F\x98\x80 \xE4\xB8\xAD", "? ?"},
       {"Cafe\xCC\x81", "Cafe"},                 // a combining accent falls away
+      {"Pa\xC2\xB8""e \xC3\xA7""a", "Pae \x87""a"},  // so does a spacing cedilla; with its letter it is one
       {"\xEF\xBB\xBFHeading", "Heading"},
       {"tab\there", "tab\there"},
       {"bad \xFF byte", "bad ? byte"},
   };
   for (const Case& c : cases) EXPECT_EQ(utf8ToCp437(c.utf8), c.cells) << c.utf8;
+}
+
+// A menu file's fields are cut at commas before their text becomes cells: a
+// character that became a comma would show a separator the file never had.
+TEST(Cp437Text, NoCharacterButTheCommaBecomesAComma) {
+  for (uint32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    char utf8[4];
+    size_t n = 0;
+    if (cp < 0x800) {
+      utf8[n++] = static_cast<char>(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+      utf8[n++] = static_cast<char>(0xE0 | (cp >> 12));
+      utf8[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+      utf8[n++] = static_cast<char>(0xF0 | (cp >> 18));
+      utf8[n++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      utf8[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+    ASSERT_EQ(utf8ToCp437(std::string_view(utf8, n)).find(','), std::string::npos) << std::hex << "U+" << cp;
+  }
 }
 
 TEST(Cp437Text, EveryCellComesBackFromTheUtf8ItIsShownAs) {
