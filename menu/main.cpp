@@ -4,6 +4,7 @@
 // menu file instead, without a screen.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "menu/check.h"
@@ -52,15 +53,12 @@ int main(int argc, char** argv) {
           check = true;
           continue;
         }
-        std::fprintf(stderr, "QVXMENU: unknown option %s\n", a.text);
-        usage(stderr);
-        return 2;
+        return qvx::host::usageError("QVXMENU", std::string("unknown option \"") + a.text + "\"");
       case qvx::host::Argument::Kind::operand:
         break;
     }
     if (fileName != nullptr) {
-      std::fprintf(stderr, "QVXMENU: one menu file only (%s and %s)\n", fileName, a.text);
-      return 2;
+      return qvx::host::usageError("QVXMENU", std::string("one menu file only (") + fileName + " and " + a.text + ")");
     }
     fileName = a.text;
   }
