@@ -22,12 +22,13 @@ void usage(FILE* to) {
   std::fputs("Usage: QVXMENU [MENUFILE]\n"
              "       QVXMENU --check [MENUFILE]\n"
              "Shows the program menu of MENUFILE (default QVXMNU.QVX, looked for in $QVX,\n"
-             "beside the program, in C:\\QUORVEL, in the current directory, in ~/.config/qvx\n"
+             "beside QVXMENU, in C:\\QUORVEL, in the current directory, in ~/.config/qvx\n"
              "and in /etc/xdg/qvx) and runs the chosen programs.\n"
              "Keys: Up, Down, Home, End, PgUp, PgDn, a first letter, Enter runs, Esc exits;\n"
              "Ctrl-B and Ctrl-F switch between the colour and the monochrome scheme.\n"
-             "      --check    check the menu file instead: where it is, where each program\n"
-             "                 is, and every line the menu passes over or cuts\n"
+             "      --check    check the menu file instead: where it is, the file each row\n"
+             "                 runs, what will fail, and every line the menu passes over\n"
+             "                 or cuts\n"
              "  -h, --help     show this help\n"
              "      --version  show the version\n",
              to);
