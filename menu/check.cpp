@@ -168,7 +168,8 @@ class Checker {
     }
     const std::string file = host::visibleLine(start.file);
     const dos::PathParts parts = dos::splitPath(*row.program);
-    if (found == FoundProgram::byName && !(parts.drive.empty() && parts.directory.empty())) {
+    const bool namesPlace = !parts.drive.empty() || !parts.directory.empty();
+    if (found == FoundProgram::byName && namesPlace && dos::planStart(*row.program).file != start.file) {
       // The menu looks for the file name alone wherever the place written
       // does not hold it (and on a diskette install, and for a drive
       // without a directory, always).
