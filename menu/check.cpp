@@ -1,9 +1,10 @@
 // The check of a menu file; see check.h.
 #include "menu/check.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "menu/locate.h"
 #include "menu/main_menu.h"
@@ -13,6 +14,9 @@
 #include "menu/session.h"
 #include "menu/startup.h"
 #include "platform/bios/cp437.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/find.h"
 #include "platform/dos/process.h"
 #include "platform/host/visible_text.h"
 
@@ -40,16 +44,22 @@ class Checker {
       }
       if (r < fileRows) row(r, line);
     }
-    std::fprintf(out_, "%d rows; programs not found: %d; other lines passed over or cut: %d\n", fileRows,
-                 notFound_, problems_);
+    std::fprintf(out_,
+                 "%d rows; programs not found: %d; programs that cannot be run: %d; warnings: %d; "
+                 "other lines passed over or cut: %d\n",
+                 fileRows, notFound_, cannotRun_, warnings_, problems_);
   }
 
-  bool clean() const { return notFound_ == 0 && problems_ == 0; }
+  bool clean() const { return notFound_ == 0 && cannotRun_ == 0 && warnings_ == 0 && problems_ == 0; }
 
  private:
   void problem(const char* what) {
     std::fprintf(out_, "  %s\n", what);
     ++problems_;
+  }
+  void warning(const std::string& what) {
+    std::fprintf(out_, "  %s\n", what.c_str());
+    ++warnings_;
   }
 
   void row(int r, int line) {
@@ -63,6 +73,11 @@ class Checker {
     if (!row.program) {
       if (row.title) {
         std::fprintf(out_, ": exit code %d\n", exitCodeOf(row));
+        // A forgotten comma, more often than not.
+        if (!row.arguments && !row.checkFileA && !row.promptA && !row.checkFileB && !row.promptB) {
+          warning("a title only: the menu takes it as an exit item with exit code 0 (write " +
+                  quotedCells(*row.title + ",,0") + " when that is meant)");
+        }
       } else {
         std::fputs("\n", out_);
         problem("it has no program: nothing to run, passed over");
@@ -81,6 +96,42 @@ class Checker {
     if (row.arguments && row.program) {
       std::fprintf(out_, "  arguments: %s\n", writtenText(session_.table, *row.arguments).c_str());
     }
+    unmappedDrives(row);
+  }
+
+  // A drive that no folder stands for fails whoever is given a path on it
+  // (a converter then cannot search its source directory): the program, its
+  // arguments as the program gets them, and the check files.
+  void unmappedDrives(const MenuRow& row) {
+    std::vector<std::string> paths;
+    if (row.program) {
+      if (row.arguments) paths = dos::splitCommandTail(*row.arguments);
+      paths.push_back(*row.program);
+    }
+    for (const Field& check : {row.checkFileA, row.checkFileB}) {
+      if (check) paths.push_back(*check);
+    }
+    std::string letters;
+    for (const std::string& path : paths) {
+      const int drive = dos::pathDrive(path);
+      const char letter = static_cast<char>('A' + drive);
+      if (drive < 0 || dos::driveMounted(drive) || letters.find(letter) != std::string::npos) continue;
+      letters += letter;
+    }
+    std::sort(letters.begin(), letters.end());
+    for (char letter : letters) {
+      warning(std::string("drive ") + letter + ": stands for no folder: map it in QVXMOUNT, e.g. QVXMOUNT='" +
+              mountTable() + letter + "=FOLDER'");
+    }
+  }
+
+  // The drives as QVXMOUNT maps them now, each followed by ";".
+  static std::string mountTable() {
+    std::string table;
+    for (int drive = 0; drive < dos::kDriveCount; ++drive) {
+      if (dos::driveMounted(drive)) table += static_cast<char>('A' + drive) + ("=" + dos::driveRoot(drive) + ";");
+    }
+    return table;
   }
 
   void diskette(const Field& prompt, const Field& check, char drive) {
@@ -95,35 +146,43 @@ class Checker {
 
   void program(const MenuRow& row) {
     const std::string written = writtenText(session_.table, *row.program);
+    const bool diskette = row.promptA || row.promptB;
     std::string path;
     Looked looked;
-    if (row.promptA || row.promptB) {
+    FoundProgram found = FoundProgram::asWritten;
+    if (diskette) {
       // Taken where the menu file says once the diskette is in: not searched.
       path = disketteProgramPath(row);
       looked.push_back(path);
-    } else if (!findProgram(session_, row, path, &looked)) {
-      std::fprintf(out_, "  program %s: not found; looked in:\n", written.c_str());
-      std::fputs(lookedList(looked).c_str(), out_);
-      ++notFound_;
-      return;
+    } else {
+      found = findProgram(session_, row, path, &looked);
     }
-    std::string host;
-    bool batch = false;
-    if (!dos::findProgramFile(path, host, batch)) {
+    dos::ProgramStart start;
+    if (found != FoundProgram::notFound) start = dos::planStart(path);
+    if (found == FoundProgram::notFound || start.error == dos::kLoadNotFound) {
       std::fprintf(out_, "  program %s: not found%s; looked in:\n", written.c_str(),
-                   row.promptA || row.promptB ? " (with the diskette as it is now)" : "");
+                   diskette ? " (with the diskette as it is now)" : "");
       std::fputs(lookedList(looked).c_str(), out_);
       ++notFound_;
       return;
     }
-    std::fprintf(out_, "  program %s: %s\n", written.c_str(), host::visibleLine(host).c_str());
-    if (batch) {
-      const char* comspec = std::getenv("COMSPEC");
-      if (comspec == nullptr || comspec[0] == '\0') {
-        problem("a batch file, and COMSPEC is not set: it cannot be run");
-      } else {
-        std::fprintf(out_, "  run by COMSPEC: %s\n", host::visibleLine(comspec).c_str());
-      }
+    const std::string file = host::visibleLine(start.file);
+    const dos::PathParts parts = dos::splitPath(*row.program);
+    const bool namesPlace = !parts.drive.empty() || !parts.directory.empty();
+    if (found == FoundProgram::byName && namesPlace && dos::planStart(*row.program).file != start.file) {
+      // The menu looks for the file name alone wherever the place written
+      // does not hold it (and on a diskette install, and for a drive
+      // without a directory, always).
+      const char* why = dos::fileFound(row.program->c_str()) ? "the menu looks for it by its name only" : "not there";
+      warning("program " + written + ": " + why + "; the menu runs " + file + " instead, found by its name");
+    } else {
+      std::fprintf(out_, "  program %s: %s\n", written.c_str(), file.c_str());
+    }
+    if (start.error != 0) {
+      std::fprintf(out_, "  it cannot be run: %s\n", host::visibleLine(start.why).c_str());
+      ++cannotRun_;
+    } else if (start.batch) {
+      std::fprintf(out_, "  run by COMSPEC: %s\n", host::visibleLine(start.command[0]).c_str());
     }
   }
 
@@ -132,6 +191,8 @@ class Checker {
   FILE* out_;
   bool seenItem_ = false;
   int notFound_ = 0;
+  int cannotRun_ = 0;
+  int warnings_ = 0;
   int problems_ = 0;
 };
 
@@ -143,8 +204,11 @@ int checkMenu(const char* fileName, const std::string& ownPath, FILE* out) {
   const bool found = findMenuFile(session, fileName, ownPath, looked);
   const std::string name = host::visibleLine(session.menuFileName);
   if (!found) {
-    std::fprintf(out, "menu file %s: not found; looked in:\n", name.c_str());
-    std::fputs(lookedList(looked).c_str(), out);
+    // The search takes files only: a folder of that name is said to be one.
+    bool folder = false;
+    const std::string places = lookedList(looked, &folder);
+    std::fprintf(out, "menu file %s: %s; looked in:\n%s", name.c_str(),
+                 folder ? "a folder, not a menu file" : "not found", places.c_str());
     return 1;
   }
   const std::string& path = session.menuFilePath;

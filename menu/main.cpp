@@ -4,6 +4,7 @@
 // menu file instead, without a screen.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "menu/check.h"
@@ -21,12 +22,13 @@ void usage(FILE* to) {
   std::fputs("Usage: QVXMENU [MENUFILE]\n"
              "       QVXMENU --check [MENUFILE]\n"
              "Shows the program menu of MENUFILE (default QVXMNU.QVX, looked for in $QVX,\n"
-             "beside the program, in C:\\QUORVEL, in the current directory, in ~/.config/qvx\n"
+             "beside QVXMENU, in C:\\QUORVEL, in the current directory, in ~/.config/qvx\n"
              "and in /etc/xdg/qvx) and runs the chosen programs.\n"
              "Keys: Up, Down, Home, End, PgUp, PgDn, a first letter, Enter runs, Esc exits;\n"
              "Ctrl-B and Ctrl-F switch between the colour and the monochrome scheme.\n"
-             "      --check    check the menu file instead: where it is, where each program\n"
-             "                 is, and every line the menu passes over or cuts\n"
+             "      --check    check the menu file instead: where it is, the file each row\n"
+             "                 runs, what will fail, and every line the menu passes over\n"
+             "                 or cuts\n"
              "  -h, --help     show this help\n"
              "      --version  show the version\n",
              to);
@@ -52,15 +54,12 @@ int main(int argc, char** argv) {
           check = true;
           continue;
         }
-        std::fprintf(stderr, "QVXMENU: unknown option %s\n", a.text);
-        usage(stderr);
-        return 2;
+        return qvx::host::usageError("QVXMENU", std::string("unknown option \"") + a.text + "\"");
       case qvx::host::Argument::Kind::operand:
         break;
     }
     if (fileName != nullptr) {
-      std::fprintf(stderr, "QVXMENU: one menu file only (%s and %s)\n", fileName, a.text);
-      return 2;
+      return qvx::host::usageError("QVXMENU", std::string("one menu file only (") + fileName + " and " + a.text + ")");
     }
     fileName = a.text;
   }

@@ -76,6 +76,13 @@ bool diskettePrompt(MenuSession& session, const MenuRow& row) {
   }
 }
 
+// `path` from the root of its drive: a relative one would be taken from the
+// program's directory once that is current, and name another file.
+std::string fullPath(const std::string& path) {
+  std::string full = path;
+  return normalizePath(full) >= 0 ? full : path;
+}
+
 // The program is started by its full path, so where the directory cannot be
 // changed it still runs, in the directory the menu is in.
 void changeToProgram(const std::string& path) {
@@ -151,24 +158,24 @@ std::string itemTitleOf(const MenuTable& table, int row) {
 std::string disketteProgramPath(const MenuRow& row) {
   const std::string text = row.program.value_or("");
   const dos::PathParts program = dos::splitPath(text);
-  return std::string(program.drive) + std::string(program.directory.empty() ? ".\\" : program.directory) +
-         std::string(program.name);
+  return fullPath(std::string(program.drive) + std::string(program.directory.empty() ? ".\\" : program.directory) +
+                  std::string(program.name));
 }
 
-bool findProgram(const MenuSession& session, const MenuRow& row, std::string& path, Looked* looked) {
-  if (!row.program) return false;
+FoundProgram findProgram(const MenuSession& session, const MenuRow& row, std::string& path, Looked* looked) {
+  if (!row.program) return FoundProgram::notFound;
   const dos::PathParts program = dos::splitPath(*row.program);
   if (!program.directory.empty() && session.home.homeKind == HomeKind::hardDisk) {
     if (looked != nullptr) looked->push_back(*row.program);
     if (dos::fileFound(row.program->c_str())) {
-      path = *row.program;
-      return true;
+      path = fullPath(*row.program);
+      return FoundProgram::asWritten;
     }
   }
   std::string found;
-  if (!locateFile(session.home, std::string(program.name), "WECABP", found, looked)) return false;
+  if (!locateFile(session.home, std::string(program.name), "WECABP", found, looked)) return FoundProgram::notFound;
   path = found + std::string(program.name);
-  return true;
+  return FoundProgram::byName;
 }
 
 PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::string& path, Looked* looked) {
@@ -178,7 +185,9 @@ PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::stri
     if (result == PrepareResult::ready && row.program) path = disketteProgramPath(row);
   }
   if (!row.program) return result;
-  if (result == PrepareResult::notFound && findProgram(session, row, path, looked)) result = PrepareResult::ready;
+  if (result == PrepareResult::notFound && findProgram(session, row, path, looked) != FoundProgram::notFound) {
+    result = PrepareResult::ready;
+  }
   if (result == PrepareResult::ready) changeToProgram(path);
   return result;
 }

@@ -31,14 +31,24 @@ enum class PrepareResult {
 // `looked` gets the places the program was looked for.
 PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::string& path, Looked* looked = nullptr);
 
+// How findProgram came to a row's program.
+enum class FoundProgram {
+  notFound,
+  asWritten,  // where the menu file says, in the directory it names
+  byName,     // by its file name along the steps "WECABP"
+};
+
 // Where the menu takes a row's program from at Enter when it names no
 // diskette: the program as written when it names a directory that holds it
-// (on a hard-disk install), else along the steps "WECABP". False when it is
-// not found; `looked` gets the places looked at.
-bool findProgram(const MenuSession& session, const MenuRow& row, std::string& path, Looked* looked = nullptr);
+// (on a hard-disk install), else along the steps "WECABP". `path` gets it
+// as a full path, since the program is started after its directory is made
+// current; `looked` gets the places looked at.
+FoundProgram findProgram(const MenuSession& session, const MenuRow& row, std::string& path,
+                         Looked* looked = nullptr);
 
-// The path a diskette row's program is started under, once the diskette is
-// in: exactly where the menu file says (".\\" when it names no directory).
+// The full path a diskette row's program is started under, once the
+// diskette is in: exactly where the menu file says (the drive's current
+// directory when it names none).
 std::string disketteProgramPath(const MenuRow& row);
 
 // The title of the item that row `row` belongs to: its own, or that of the

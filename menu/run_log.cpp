@@ -3,11 +3,13 @@
 
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <time.h>
 
 #include "menu/session.h"
 #include "platform/bios/cp437.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/entries.h"
 #include "platform/dos/process.h"
 #include "platform/host/clock.h"
 #include "platform/host/state_dir.h"
@@ -97,7 +99,9 @@ std::string standardErrorLines(const dos::ChildRecord& record) {
   return out;
 }
 
-void append(const std::string& record) { (void)host::appendStateLog("menu.log", record + "\n", kRunLogLimit); }
+constexpr const char* kRunLogName = "menu.log";
+
+bool append(const std::string& record) { return host::appendStateLog(kRunLogName, record + "\n", kRunLogLimit); }
 
 const char* loaderReason(int error) {
   switch (error) {
@@ -114,9 +118,18 @@ const char* loaderReason(int error) {
 
 }  // namespace
 
-std::string lookedList(const Looked& looked) {
+std::string lookedList(const Looked& looked, bool* folder) {
+  // Steps overlap (the current directory is also the first of the PATH
+  // step's places, and often the menu's own).
+  std::set<std::string> shown;
   std::string out;
-  for (const std::string& place : looked) out += "    " + host::visibleLine(shownPath(place)) + "\n";
+  for (const std::string& place : looked) {
+    const std::string path = shownPath(place);
+    if (!shown.insert(path).second) continue;
+    const bool isFolder = dos::directoryExists(place.c_str());
+    if (isFolder && folder != nullptr) *folder = true;
+    out += "    " + host::visibleLine(path) + (isFolder ? " (a folder)\n" : "\n");
+  }
   return out;
 }
 
@@ -126,7 +139,7 @@ std::string shownPath(const std::string& dosPath) {
 }
 
 void logProgramRun(const MenuSession& session, const std::string& title, const dos::ChildRecord& record) {
-  append(heading("program run") + menuFileLine(session) + itemLine(title) + "  program: " + host::visibleLine(record.program) +
+  (void)append(heading("program run") + menuFileLine(session) + itemLine(title) + "  program: " + host::visibleLine(record.program) +
          "\n" + "  arguments: " + argumentText(record.arguments) + "\n" + endText(record) +
          standardErrorLines(record));
 }
@@ -137,12 +150,17 @@ void logProgramNotStarted(const MenuSession& session, const std::string& title, 
   if (error != dos::kLoadNotFound && error != dos::kLoadNotExecutable && error != dos::kLoadNoMemory) {
     reason += ": " + std::string(std::strerror(error));
   }
-  append(heading("program not started") + menuFileLine(session) + itemLine(title) + "  program: " +
+  (void)append(heading("program not started") + menuFileLine(session) + itemLine(title) + "  program: " +
          writtenText(session.table, program) + "\n" + "  reason: " + reason + ")\n" + lookedLines(looked));
 }
 
-void logFatal(const MenuSession& session, const std::string& line, const Looked& looked) {
-  append(heading(("fatal: " + bios::cp437ToUtf8Text(line)).c_str()) + menuFileLine(session) + lookedLines(looked));
+std::string runLogPath() {
+  const std::string directory = host::stateDirectoryPath();
+  return directory.empty() ? "" : directory + "/" + kRunLogName;
+}
+
+bool logFatal(const MenuSession& session, const std::string& line, const Looked& looked) {
+  return append(heading(("fatal: " + bios::cp437ToUtf8Text(line)).c_str()) + menuFileLine(session) + lookedLines(looked));
 }
 
 }  // namespace qvx::menu

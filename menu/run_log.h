@@ -35,14 +35,19 @@ void logProgramRun(const MenuSession& session, const std::string& title, const d
 // found.
 void logProgramNotStarted(const MenuSession& session, const std::string& title, const std::string& program,
                           int error, const Looked& looked);
-// A fatal screen's line, and the places the menu file was looked for.
-void logFatal(const MenuSession& session, const std::string& line, const Looked& looked);
+// A fatal screen's line, and the places the menu file was looked for; false
+// when the log could not be written.
+bool logFatal(const MenuSession& session, const std::string& line, const Looked& looked);
+
+// The log's host path, "" when there is no state directory.
+std::string runLogPath();
 
 // How a path of a search is shown: its host path where a drive holds it,
 // else the DOS path.
 std::string shownPath(const std::string& dosPath);
 
-// The places of a search that found nothing, a line each, indented.
-std::string lookedList(const Looked& looked);
+// The places of a search that found nothing, a line each, indented, each
+// once, and a folder named as one; `folder` is set when there was one.
+std::string lookedList(const Looked& looked, bool* folder = nullptr);
 
 }  // namespace qvx::menu

@@ -43,6 +43,9 @@ struct MenuSession {
   uint16_t savedCursorShape = 0x0607;
   // The exit routine runs once, however the program ends.
   bool exitRoutineDone = false;
+  // What the exit routine says on the shell's standard error once the
+  // screen is given back (why a fatal screen ended the menu).
+  std::string lastWord;
 };
 
 // getKey with the session's Insert mode and scheme.

@@ -17,6 +17,7 @@
 #include "platform/dos/process.h"
 #include "platform/host/ascii.h"
 #include "platform/host/state_dir.h"
+#include "platform/host/visible_text.h"
 
 namespace qvx::menu {
 namespace {
@@ -50,7 +51,15 @@ void showFatalScreen(MenuSession& session, const char* message, const Looked& lo
     }
   }
   if (error != 0) line += " ERRNO: " + std::to_string(error);
-  logFatal(session, line, looked);
+  // The screen goes with the program; the shell keeps a word of it.
+  const std::string log = runLogPath();
+  session.lastWord = "QVXMENU: " + host::visibleLine(line);
+  if (logFatal(session, line, looked)) {
+    session.lastWord += " (run log: " + host::visibleLine(log) + ")";
+  } else if (!log.empty()) {
+    session.lastWord += " (not in the run log: " + host::visibleLine(log) + " could not be written)";
+  }
+  session.lastWord += "\n";
   // A name too long for the screen would put the box off its left edge: the
   // line is cut to the 80 columns instead.
   if (line.size() > 76) line.resize(76);
@@ -77,6 +86,7 @@ void exitRoutine(MenuSession& session) {
   setCursorShape(session.savedCursorShape);
   dos::removeMailbox();
   bios::endScreen();
+  if (!session.lastWord.empty()) dos::writeFormerStandardError(session.lastWord);
 }
 
 void endProgram(MenuSession& session, int exitCode) {

@@ -2,7 +2,8 @@
 // its application would, and prints the result of each routine that has one
 // on a line of its own. Exit status 0; 1 when a SETDATE was refused or could
 // not be kept (the routine itself reports nothing, so the person learns it
-// here); 2 (before anything runs) for a call that cannot be made.
+// here), or (before anything runs) when a modem routine's serial port cannot
+// be opened; 2 (before anything runs) for a call that cannot be made.
 //
 // Options stand where a routine name would (no routine begins with "-"), so
 // a parameter such as a negative number is never taken for one.
@@ -10,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,39 +62,60 @@ void usage(FILE* to) {
              to);
 }
 
-int usageError(const char* message) {
-  std::fprintf(stderr, "leadbook: %s\n%s", message, kUsage);
-  std::fputs("Run leadbook --help for the list of routines.\n", stderr);
-  return 2;
+int usageError(const char* message) { return qvx::host::usageError("leadbook", message); }
+
+// A call as it was given: the routine and its parameters.
+std::string callText(const RoutineCall& call) {
+  std::string text = call.info->name;
+  for (int i = 0; i < call.info->parameterCount; ++i) text += std::string(" ") + call.parameters[i].text;
+  return text;
 }
 
-bool isModemRoutine(Routine r) {
-  switch (r) {
-    case Routine::clDial:
-    case Routine::rsetMod:
-    case Routine::clipDial:
-    case Routine::resetMod: return true;
+// COMn and the device it stands for, as the person named it.
+std::string portText(qvx::prospect::Leadbook& book, int com) {
+  const char* value = std::getenv(kPortVariables[com]);
+  const std::string device = value != nullptr ? std::string(kPortVariables[com]) + "=" + value
+                                              : book.ports().devicePath(com);
+  return "COM" + std::to_string(com + 1) + " (" + device + ")";
+}
+
+// The port number of the modem set that `call` uses when it runs (the reset
+// calls before it, and this one, set it; 0 before any); none for a routine
+// that uses no modem.
+std::optional<int32_t> portOfCall(const RoutineCall& call, int32_t& registerPort, int32_t& biosPort) {
+  switch (call.info->routine) {
+    case Routine::rsetMod: return registerPort = call.parameters[0].number;
+    case Routine::clDial: return registerPort;
+    case Routine::resetMod: return biosPort = call.parameters[0].number;
+    case Routine::clipDial: return biosPort;
     case Routine::setDate:
     case Routine::diskSpace:
-    case Routine::handles: return false;
+    case Routine::handles: return std::nullopt;
   }
-  return false;
+  return std::nullopt;
 }
 
-// A device that QVXCOMn names but that is missing or no device at all leaves
-// the port out of the BIOS table, and the modem routines wait out their
-// time-outs in silence; say why before they start. (A character device that
-// is not a terminal shows when it is opened, below.)
-void reportMissingDevices(qvx::prospect::Leadbook& book) {
-  for (int com = 0; com < qvx::serial::kPortCount; ++com) {
-    const char* value = std::getenv(kPortVariables[com]);
-    if (value == nullptr || value[0] == '\0') continue;  // the default, or no device asked for
-    std::error_code ec;
-    std::filesystem::file_status st = std::filesystem::status(book.ports().devicePath(com), ec);
-    if (!ec && std::filesystem::is_character_file(st)) continue;
-    std::fprintf(stderr, "leadbook: COM%d (%s=%s): %s\n", com + 1, kPortVariables[com], value,
-                 ec ? ec.message().c_str() : "not a terminal device");
+// The routines report no missing port: every wait on one runs to its
+// time-out, and a dial takes half a minute in silence. So the port of each
+// modem call is opened before the first call runs; false, with why said,
+// when one cannot be.
+bool portsOpen(qvx::prospect::Leadbook& book, const std::vector<RoutineCall>& calls) {
+  int32_t registerPort = 0, biosPort = 0;
+  for (const RoutineCall& call : calls) {
+    const std::optional<int32_t> port = portOfCall(call, registerPort, biosPort);
+    if (!port) continue;
+    std::string why;
+    if (*port < 0 || *port >= qvx::serial::kPortCount) {
+      why = "there is no serial port " + std::to_string(*port) + " (0 to 3 are COM1 to COM4)";
+    } else if (const int error = book.ports().open(*port); error != 0) {
+      why = portText(book, *port) + ": " +
+            (error == ENOTTY ? "not a terminal device" : error == ENODEV ? "no device named" : std::strerror(error));
+    }
+    if (why.empty()) continue;
+    std::fprintf(stderr, "leadbook: %s: %s\n", callText(call).c_str(), why.c_str());
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -102,10 +124,7 @@ int main(int argc, char** argv) {
   const int count = argc - 1;
   const char* const* args = argv + 1;
   char message[256];
-  if (count == 0) {
-    usage(stderr);
-    return 2;
-  }
+  if (count == 0) return usageError("no routine given");
 
   // Every call is checked before the first one runs, so a slip in the last
   // one does not leave a modem half set up.
@@ -137,32 +156,17 @@ int main(int argc, char** argv) {
 
   qvx::prospect::startWithStandardHandleTable();
   qvx::prospect::Leadbook book;
-  for (const RoutineCall& call : calls) {
-    if (isModemRoutine(call.info->routine)) {
-      reportMissingDevices(book);
-      break;
-    }
-  }
+  if (!portsOpen(book, calls)) return 1;
   int status = 0;
   for (const RoutineCall& call : calls) {
     qvx::prospect::CallResult result = qvx::prospect::runCall(book, call);
     if (result.hasResult) std::printf("%u\n", static_cast<unsigned>(result.value));
     std::fflush(stdout);
     if (result.problem != nullptr) {
-      std::fprintf(stderr, "leadbook: %s", call.info->name);
-      for (int i = 0; i < call.info->parameterCount; ++i) std::fprintf(stderr, " %s", call.parameters[i].text);
-      std::fprintf(stderr, ": %s%s%s\n", result.problem, result.error != 0 ? ": " : "",
-                   result.error != 0 ? std::strerror(result.error) : "");
+      std::fprintf(stderr, "leadbook: %s: %s%s%s\n", callText(call).c_str(), result.problem,
+                   result.error != 0 ? ": " : "", result.error != 0 ? std::strerror(result.error) : "");
       status = 1;
     }
-  }
-  // The routines report no missing port; the person at the keyboard still
-  // learns why the modem stayed silent.
-  for (int com = 0; com < qvx::serial::kPortCount; ++com) {
-    int error = book.ports().openError(com);
-    if (error != 0)
-      std::fprintf(stderr, "leadbook: COM%d (%s): %s\n", com + 1, book.ports().devicePath(com).c_str(),
-                   error == ENOTTY ? "not a terminal device" : std::strerror(error));
   }
   return status;
 }

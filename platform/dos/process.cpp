@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -43,8 +44,7 @@ std::string extensionOf(const std::string& path) {
   return std::string(name.substr(dot + 1));
 }
 
-}  // namespace
-
+// The host file the loader takes for `dosPath`, with its extension tries.
 bool findProgramFile(const std::string& dosPath, std::string& hostPath, bool& batch) {
   std::vector<std::string> candidates;
   if (extensionOf(dosPath).empty()) {
@@ -58,8 +58,77 @@ bool findProgramFile(const std::string& dosPath, std::string& hostPath, bool& ba
     batch = host::equalsIgnoringCase(extensionOf(candidate), "bat");
     return true;
   }
-  errno = kLoadNotFound;
   return false;
+}
+
+// The interpreter a script's "#!" line names ("" when the line names none);
+// false for a file that is no script, or that cannot be read to tell.
+bool scriptInterpreter(const std::string& hostPath, std::string& interpreter) {
+  char head[256];
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  const ssize_t got = read(fd, head, sizeof head);
+  close(fd);
+  if (got < 2 || head[0] != '#' || head[1] != '!') return false;
+  std::string_view line(head + 2, static_cast<size_t>(got) - 2);
+  line = line.substr(0, line.find_first_of(std::string_view("\n\0", 2)));
+  const size_t begin = line.find_first_not_of(" \t");
+  line = begin == std::string_view::npos ? std::string_view() : line.substr(begin);
+  interpreter = std::string(line.substr(0, line.find_first_of(" \t")));
+  return true;
+}
+
+// Why the system would refuse to execute `hostPath` (called `subject`), as
+// far as can be told before it is asked: "" when it would not. A script's
+// interpreter is followed as deep as Linux follows interpreters that are
+// scripts themselves.
+std::string refusal(const std::string& hostPath, const std::string& subject) {
+  std::string path = hostPath;
+  std::string who = subject;
+  for (int depth = 0; depth < 5; ++depth) {
+    if (access(path.c_str(), F_OK) != 0) return who + " is missing";
+    if (!isRegularFile(path)) return who + " is no program file";
+    if (access(path.c_str(), X_OK) != 0) {
+      if (errno == EACCES) return who + " has no execute permission";
+      return who + " cannot be run: " + std::strerror(errno);
+    }
+    std::string interpreter;
+    if (!scriptInterpreter(path, interpreter)) return "";
+    if (interpreter.empty()) return who + " has a \"#!\" line that names no interpreter";
+    path = interpreter;
+    who = "its interpreter " + path;
+  }
+  return "";
+}
+
+}  // namespace
+
+ProgramStart planStart(const std::string& dosPath) {
+  ProgramStart start;
+  if (!findProgramFile(dosPath, start.file, start.batch)) {
+    start.error = kLoadNotFound;
+    start.why = "not found";
+    return start;
+  }
+  if (start.batch) {
+    // A batch file is the command interpreter's to run. It is a Linux
+    // program here, so it is given the batch file's host path.
+    const char* comspec = std::getenv("COMSPEC");
+    std::string interpreter;
+    const bool set = comspec != nullptr && comspec[0] != '\0';
+    if (!set || !valueAsHostPath(comspec, interpreter)) {
+      start.error = kLoadNotExecutable;
+      start.why = set ? "a batch file, and COMSPEC (" + std::string(comspec) + ") lies on no drive"
+                      : "a batch file, and COMSPEC is not set";
+      return start;
+    }
+    start.command = {interpreter, "/C", start.file};
+  } else {
+    start.command = {start.file};
+  }
+  start.why = refusal(start.command[0], start.batch ? "COMSPEC " + start.command[0] : "the file");
+  if (!start.why.empty()) start.error = kLoadNotExecutable;
+  return start;
 }
 
 namespace {
@@ -304,23 +373,12 @@ std::vector<std::string> splitCommandTail(const std::string& tail) {
 }
 
 bool runProgram(const std::string& dosPath, const std::string& commandTail, int& exitStatus, ChildRecord* record) {
-  std::string program;
-  bool batch = false;
-  if (!findProgramFile(dosPath, program, batch)) return false;
-  std::vector<std::string> args;
-  if (batch) {
-    // A batch file is the command interpreter's to run. It is a Linux
-    // program here, so it is given the batch file's host path.
-    const char* comspec = std::getenv("COMSPEC");
-    std::string interpreter;
-    if (comspec == nullptr || comspec[0] == '\0' || !valueAsHostPath(comspec, interpreter)) {
-      errno = kLoadNotExecutable;
-      return false;
-    }
-    args = {interpreter, "/C", program};
-  } else {
-    args = {program};
+  const ProgramStart start = planStart(dosPath);
+  if (start.error != 0) {
+    errno = start.error;
+    return false;
   }
+  std::vector<std::string> args = start.command;
   for (std::string& a : splitCommandTail(commandTail)) args.push_back(std::move(a));
   if (record != nullptr) {
     record->program = args[0];
@@ -329,16 +387,33 @@ bool runProgram(const std::string& dosPath, const std::string& commandTail, int&
   if (spawnAndWait(args, exitStatus, record)) return true;
   // The file is there, so what the system did not find is what runs it: the
   // interpreter of a script ("#!"), or the command interpreter.
-  if (errno == kLoadNotFound && isRegularFile(program)) errno = kLoadNotExecutable;
+  if (errno == kLoadNotFound && isRegularFile(start.file)) errno = kLoadNotExecutable;
   return false;
 }
 
+namespace {
+// The standard error the program was started with, once handle 2 is the null
+// device; -1 before.
+int formerStandardError = -1;
+}  // namespace
+
 bool pointStandardErrorAtNul() {
+  if (formerStandardError < 0) formerStandardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = dup2(fd, STDERR_FILENO) == STDERR_FILENO;  // dup2 clears close-on-exec
   close(fd);
   return ok;
+}
+
+void writeFormerStandardError(const std::string& text) {
+  const int fd = formerStandardError >= 0 ? formerStandardError : STDERR_FILENO;
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nobody to tell
+    done += static_cast<size_t>(n);
+  }
 }
 
 void ignoreInterruptKey() { signal(SIGINT, SIG_IGN); }

@@ -41,10 +41,20 @@ enum : int {
   kLoadNoMemory = 12,
 };
 
-// The host file that the loader starts for the program path `dosPath`, with
-// its extension tries; `batch` tells whether it is a batch file. False
-// (errno kLoadNotFound) when there is none.
-bool findProgramFile(const std::string& dosPath, std::string& hostPath, bool& batch);
+// How the loader starts the program path `dosPath`, worked out before
+// anything is started: runProgram goes by it, and a check of a menu file asks
+// it what the menu will do.
+struct ProgramStart {
+  std::string file;                  // the host file found, with its extension tries
+  bool batch = false;                // a ".bat", which COMSPEC runs
+  std::vector<std::string> command;  // what is executed, before the arguments: the file, or COMSPEC /C file
+  int error = 0;                     // 0, or the loader's error number the start ends with
+  std::string why;                   // with an error: its cause, in words
+};
+// What is executed must be runnable: execute permission, and for a script
+// ("#!") an interpreter that is there and runnable itself. Which binary
+// formats the system takes is its own to judge, at the start.
+ProgramStart planStart(const std::string& dosPath);
 
 // What became of a program that was started, for a log.
 struct ChildRecord {
@@ -73,7 +83,12 @@ bool runProgram(const std::string& dosPath, const std::string& commandTail, int&
 
 // Points handle 2 at the null device for the rest of the run, so every
 // program started later inherits a standard error whose output is discarded.
+// The standard error it had is kept, out of the children's reach.
 bool pointStandardErrorAtNul();
+// Writes `text` to the standard error the program was started with (handle 2
+// while it was never pointed at the null device): a last word for the shell
+// once the screen is given back.
+void writeFormerStandardError(const std::string& text);
 
 // Ignores the interrupt key (Ctrl-C, SIGINT) for the rest of the run.
 void ignoreInterruptKey();

@@ -1,6 +1,7 @@
 // The programs' command-line reading; see option_reader.h.
 #include "platform/host/option_reader.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace qvx::host {
@@ -30,6 +31,11 @@ bool OptionReader::next(Argument& argument) {
 void OptionReader::skip(int count) {
   if (count <= 0) return;
   at_ = count > argc_ - at_ ? argc_ : at_ + count;
+}
+
+int usageError(const char* program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, message.c_str(), program);
+  return 2;
 }
 
 }  // namespace qvx::host

@@ -7,6 +7,8 @@
 // tells apart while the options have not ended.
 #pragma once
 
+#include <string>
+
 namespace qvx::host {
 
 struct Argument {
@@ -39,5 +41,10 @@ class OptionReader {
   bool ended_ = false;
   bool loneDashIsOption_;
 };
+
+// A usage error in the one form of every program: "PROGRAM: MESSAGE" and
+// "Try 'PROGRAM --help' for more information." on standard error. Returns
+// the exit status for it, 2.
+int usageError(const char* program, const std::string& message);
 
 }  // namespace qvx::host

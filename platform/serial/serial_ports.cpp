@@ -45,21 +45,36 @@ Uart* SerialPorts::controllerAt(uint16_t address, uint16_t& offset) {
   for (int i = 0; i < kPortCount; ++i) {
     Port& p = ports_[i];
     if (!p.present || address < kPortBases[i] || address > kPortBases[i] + 7) continue;
-    if (!p.ready) {
-      p.ready = true;
-      if (p.tty.open(p.path.c_str())) {
-        p.uart.attach(&p.tty);
-        p.uart.reset(p.tty.format());
-      } else {
-        p.error = errno != 0 ? errno : EIO;
-        p.uart.attach(nullptr);
-        p.uart.reset(LineFormat{});
-      }
-    }
+    openDevice(p);
     offset = static_cast<uint16_t>(address - kPortBases[i]);
     return &p.uart;
   }
   return nullptr;
+}
+
+void SerialPorts::openDevice(Port& p) {
+  if (p.ready) return;
+  p.ready = true;
+  if (p.tty.open(p.path.c_str())) {
+    p.uart.attach(&p.tty);
+    p.uart.reset(p.tty.format());
+  } else {
+    p.error = errno != 0 ? errno : EIO;
+    p.uart.attach(nullptr);
+    p.uart.reset(LineFormat{});
+  }
+}
+
+int SerialPorts::open(int com) {
+  if (com < 0 || com >= kPortCount) return ENODEV;
+  Port& p = ports_[com];
+  if (!p.present) {
+    struct stat st;
+    if (p.path.empty()) return ENODEV;
+    return ::stat(p.path.c_str(), &st) != 0 ? errno : ENOTTY;
+  }
+  openDevice(p);
+  return p.error;
 }
 
 uint8_t SerialPorts::in(uint16_t address) {

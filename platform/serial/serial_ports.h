@@ -53,6 +53,10 @@ class SerialPorts {
   // controller with nothing connected.
   const std::string& devicePath(int com) const { return ports_[com].path; }
   int openError(int com) const { return ports_[com].error; }
+  // Opens COMn's device now, as the first access to its controller would:
+  // 0, or the error number that leaves the port silent (ENODEV when no
+  // device is named, ENOTTY for one that is no terminal device).
+  int open(int com);
   // Bytes COMn's device has taken for sending.
   uint64_t bytesSent(int com) const { return ports_[com].uart.bytesSent(); }
 
@@ -66,6 +70,7 @@ class SerialPorts {
     Uart uart;
   };
   Uart* controllerAt(uint16_t address, uint16_t& offset);
+  static void openDevice(Port& p);
 
   Port ports_[kPortCount];
   uint16_t table_[kPortCount] = {0, 0, 0, 0};

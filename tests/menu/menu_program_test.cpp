@@ -179,9 +179,18 @@ TEST_F(MenuProgram, FatalScreensWaitForAKeyAndEndWithExitCodeOne) {
     const int n = static_cast<int>(std::string(c.line).size());
     EXPECT_EQ(s.screen.rowText(9, (80 - n) / 2, n), c.line) << s.text();
     EXPECT_EQ(s.screen.rowText(10, 33, 14), "Press any key.");
+    // The shell gets a word of it too, once the screen is given back.
+    const std::string word = std::string("QVXMENU: ") + c.line + " (run log: " + dir.file("state") + "/qvx/menu.log)";
+    auto shown = [&s] {
+      std::string all;
+      for (int r = 0; r < s.screen.height; ++r) all += s.row(r);
+      return all;
+    };
+    EXPECT_EQ(shown().find("QVXMENU:"), std::string::npos) << "not while the screen is the menu's";
     s.type("x");
     EXPECT_EQ(s.wait(), 1) << c.line;
     EXPECT_FALSE(s.screen.alternateScreen);
+    EXPECT_EQ(shown().rfind(word, 0), 0u) << s.text();
   }
   // Each is in the run log too: the file not found with every place looked
   // at, the others with the file that was found.
@@ -429,7 +438,8 @@ TEST_F(MenuProgram, CheckSaysWhereTheFileAndEachProgramAreAndWhatIsLeftOut) {
                        "line 3: continuation row\n"
                        "  program prog: " + dir.file("prog") + "\n"
                        "line 4: item \"Leave\": exit code 3\n"
-                       "3 rows; programs not found: 0; other lines passed over or cut: 0\n");
+                       "3 rows; programs not found: 0; programs that cannot be run: 0; warnings: 0; "
+                       "other lines passed over or cut: 0\n");
   EXPECT_EQ(clean.err, "");
 
   dir.write("BAD.QVX", "Heading\r\n,prog\r\nOne,prog\r\n\r\nGone,nosuch,x\r\n" + std::string(80, 'T') +
@@ -444,7 +454,8 @@ TEST_F(MenuProgram, CheckSaysWhereTheFileAndEachProgramAreAndWhatIsLeftOut) {
                        "\n"),
            std::string("  the title is cut to its first 76 characters in the box\n"),
            std::string("line 7: the text after the seventh comma is not read\n"),
-           std::string("5 rows; programs not found: 1; other lines passed over or cut: 4\n"),
+           std::string("5 rows; programs not found: 1; programs that cannot be run: 0; warnings: 0; "
+                       "other lines passed over or cut: 4\n"),
        }) {
     EXPECT_NE(bad.out.find(part), std::string::npos) << part << "\n----\n" << bad.out;
   }
@@ -453,8 +464,83 @@ TEST_F(MenuProgram, CheckSaysWhereTheFileAndEachProgramAreAndWhatIsLeftOut) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.out.rfind("menu file NOSUCH.QVX: not found; looked in:\n", 0), 0u) << missing.out;
   EXPECT_NE(missing.out.find("    " + dir.file("NOSUCH.QVX") + "\n"), std::string::npos) << missing.out;
+  dir.mkdir("MENUS");
+  test::RunResult folder = test::run(test::binPath("QVXMENU"), {"--check", dir.file("MENUS")}, quiet);
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.out, "menu file " + dir.file("MENUS") + ": a folder, not a menu file; looked in:\n    " +
+                            dir.file("MENUS") + " (a folder)\n");
   EXPECT_EQ(test::run(test::binPath("QVXMENU"), {"--check", "a.qvx", "b.qvx"}, quiet).exitCode, 2);
   EXPECT_TRUE(runtime.list().empty()) << "no mailbox for a check";
+}
+
+// What --check says a row runs is what the menu runs: the file it names is
+// the one the run log records, in every case where the two could part.
+TEST_F(MenuProgram, CheckNamesTheFileTheMenuRunsAndWhatWillFail) {
+  dir.mkdir("bin");
+  dir.mkdir("sub");
+  ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), dir.file("bin/elsewhere").c_str()), 0);
+  ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), dir.file("sub/inside").c_str()), 0);
+  dir.write("plain", "#!/bin/sh\n");  // not executable
+  dir.write("noshell", "#!/nonexistent/sh\n");
+  ASSERT_EQ(chmod(dir.file("noshell").c_str(), 0755), 0);
+  options.env["PATH"] = dir.file("bin") + ":/usr/bin:/bin";
+  menu("Menu\r\nMoved,/nowhere/at/all/elsewhere,x\r\nInside,sub/inside,y\r\nPlain,plain\r\nScript,noshell\r\n"
+       "Quit\r\nConvert,prog,D:\\IN\\ C:\\OUT\\\r\nGone,nosuch\r\n");
+  const std::string bin = test::binPath("QVXMENU").substr(0, test::binPath("QVXMENU").rfind('/'));
+  test::RunResult check = test::run(test::binPath("QVXMENU"), {"--check"}, options);
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_EQ(check.out,
+            "menu file QVXMNU.QVX: " + dir.file("QVXMNU.QVX") + "\n"
+            "line 1: heading \"Menu\"\n"
+            "line 2: item \"Moved\"\n"
+            "  program /nowhere/at/all/elsewhere: not there; the menu runs " + dir.file("bin/elsewhere") +
+            " instead, found by its name\n"
+            "  arguments: x\n"
+            "line 3: item \"Inside\"\n"
+            "  program sub/inside: " + dir.file("sub/inside") + "\n"
+            "  arguments: y\n"
+            "line 4: item \"Plain\"\n"
+            "  program plain: " + dir.file("plain") + "\n"
+            "  it cannot be run: the file has no execute permission\n"
+            "line 5: item \"Script\"\n"
+            "  program noshell: " + dir.file("noshell") + "\n"
+            "  it cannot be run: its interpreter /nonexistent/sh is missing\n"
+            "line 6: item \"Quit\": exit code 0\n"
+            "  a title only: the menu takes it as an exit item with exit code 0 (write \"Quit,,0\" when that is "
+            "meant)\n"
+            "line 7: item \"Convert\"\n"
+            "  program prog: " + dir.file("prog") + "\n"
+            "  arguments: D:\\IN\\ C:\\OUT\\\n"
+            "  drive D: stands for no folder: map it in QVXMOUNT, e.g. QVXMOUNT='C=/;D=FOLDER'\n"
+            "line 8: item \"Gone\"\n"
+            // Each place once, though the steps overlap.
+            "  program nosuch: not found; looked in:\n"
+            "    " + dir.file("nosuch") + "\n"
+            "    " + bin + "/nosuch\n"
+            "    " + dir.file("bin/nosuch") + "\n"
+            "    /usr/bin/nosuch\n"
+            "    /bin/nosuch\n"
+            "7 rows; programs not found: 1; programs that cannot be run: 2; warnings: 3; "
+            "other lines passed over or cut: 0\n");
+
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  runAndBack("\r");
+  runAndBack("i");
+  runAndBack("\r");
+  screen.type("p");
+  screen.pump(100);
+  screen.type("\r");
+  ASSERT_TRUE(screen.waitFor("plain is not a valid executable file.")) << screen.text();
+  runAndBack("x");
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  EXPECT_EQ(childLog(), "elsewhere|" + dir.file("bin") + "|x\ninside|" + dir.file("sub") + "|y\n");
+  std::vector<std::string> records = runLog();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_NE(records[0].find("  program: " + dir.file("bin/elsewhere") + "\n"), std::string::npos) << records[0];
+  EXPECT_NE(records[1].find("  program: " + dir.file("sub/inside") + "\n"), std::string::npos) << records[1];
+  EXPECT_NE(records[2].find("  reason: not a valid executable file (error 8)\n"), std::string::npos) << records[2];
 }
 
 // A menu that ends by a signal while a program runs passes the signal on to

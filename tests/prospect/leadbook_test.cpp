@@ -17,11 +17,13 @@
 namespace qvx::test {
 namespace {
 
-RunResult leadbook(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+RunResult leadbook(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
+                   int timeoutSeconds = 60) {
   // No test reaches a host serial port by accident.
   for (const char* name : {"QVXCOM1", "QVXCOM2", "QVXCOM3", "QVXCOM4"}) env.emplace(name, "");
   RunOptions options;
   options.env = env;
+  options.timeoutSeconds = timeoutSeconds;
   options.unsetEnv = {"QVXMOUNT", "QVXDOSVER"};
   return run(binPath("leadbook"), args, options);
 }
@@ -38,7 +40,7 @@ TEST(Leadbook, CallsRoutinesByNameAndRefusesCallsItCannotMake) {
       {{"HANDLES", "handles"}, {}, 0, "40\n40\n", ""},
       {{"HANDLES"}, {{"QVXDOSVER", "2.10"}}, 0, "0\n", ""},
       {{"DISK_SPACE", "2"}, {}, 0, "0\n", ""},  // B: is not mounted
-      {{}, {}, 2, "", "Usage: leadbook ROUTINE [PARAMETER...] [ROUTINE [PARAMETER...]]..."},
+      {{}, {}, 2, "", "leadbook: no routine given"},
       {{"DIAL", "5551234"}, {}, 2, "", "leadbook: unknown routine \"DIAL\""},
       // Nothing runs when a later call is wrong.
       {{"HANDLES", "EXTRA"}, {}, 2, "", "leadbook: unknown routine \"EXTRA\""},
@@ -157,8 +159,8 @@ TEST(Leadbook, SetsUpAndDialsAModemOnARealPseudoTerminal) {
   ASSERT_TRUE(modem.ready());
   modem.start();
   // COM1 and COM2 are both the pseudo-terminal: the register set on port
-  // 1, the BIOS set on port 0. COM3 and COM4 are named wrong, which is said
-  // before the modem routines start; the run goes on all the same.
+  // 1, the BIOS set on port 0. COM3 and COM4 are named wrong, but no call
+  // uses them.
   TempDir dir;
   dir.write("notatty", "");
   RunResult r = leadbook({"RSET_MOD", "1", "CL_DIAL", "5551234", "RESET_MOD", "0"},
@@ -169,8 +171,7 @@ TEST(Leadbook, SetsUpAndDialsAModemOnARealPseudoTerminal) {
   modem.stop();
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "0\n0\n");
-  EXPECT_EQ(r.err, "leadbook: COM3 (QVXCOM3=" + dir.file("missing") + "): No such file or directory\n" +
-                       "leadbook: COM4 (QVXCOM4=" + dir.file("notatty") + "): not a terminal device\n");
+  EXPECT_EQ(r.err, "");
 
   const std::string expected =
       "ATZ\rAT F1\rAT E1 Q0 V0 S0=0\r"
@@ -181,6 +182,38 @@ TEST(Leadbook, SetsUpAndDialsAModemOnARealPseudoTerminal) {
   // when its thread reads it, a little after it was sent.)
   const size_t pieces[] = {4, 10, 27, 30, 37, 39, 44, 48, 54};
   for (size_t piece : pieces) EXPECT_GT(modem.gapBefore(piece, 0), 580) << piece;
+}
+
+// A modem routine on a port that cannot be opened would wait out every
+// time-out in silence (a dial, half a minute): the run ends before its first
+// call, with the reason. The timeout below is one only that wait reaches.
+TEST(Leadbook, AModemCallOnAPortThatCannotBeOpenedEndsTheRunAtOnce) {
+  TempDir dir;
+  dir.write("notatty", "");
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string err;
+  } cases[] = {
+      {{"CL_DIAL", "5551234"}, {{"QVXCOM1", dir.file("missing")}},
+       "leadbook: CL_DIAL 5551234: COM1 (QVXCOM1=" + dir.file("missing") + "): No such file or directory\n"},
+      {{"CL_DIAL", "5551234"}, {}, "leadbook: CL_DIAL 5551234: COM1 (QVXCOM1=): no device named\n"},
+      {{"RESET_MOD", "1"}, {{"QVXCOM2", dir.file("notatty")}},
+       "leadbook: RESET_MOD 1: COM2 (QVXCOM2=" + dir.file("notatty") + "): not a terminal device\n"},
+      {{"RSET_MOD", "7"}, {}, "leadbook: RSET_MOD 7: there is no serial port 7 (0 to 3 are COM1 to COM4)\n"},
+      // Each set dials on its own port: the BIOS set's reset to COM2 leaves
+      // the register set's dial on COM1. Nothing runs, HANDLES before them
+      // neither.
+      {{"HANDLES", "RESET_MOD", "1", "CL_DIAL", "5551234"}, {{"QVXCOM2", "/dev/ptmx"}},
+       "leadbook: CL_DIAL 5551234: COM1 (QVXCOM1=): no device named\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunResult r = leadbook(c.args, c.env, 15);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ TEST(Casedump, HelpVersionAndUsageErrors) {
       {{"--help"}, 0, kUsage, ""},
       {{"-h", dir.file("C_AUTO_C.ADV")}, 0, kUsage, ""},
       {{"--version"}, 0, std::string("casedump (qvx) ") + kPackageVersion, ""},
-      {{dir.file("C_AUTO_C.ADV"), "--bogus"}, 2, "", "casedump: unknown option \"--bogus\" (--help lists the options)"},
-      {{"-j", dir.file("C_AUTO_C.ADV")}, 2, "", "casedump: unknown option \"-j\" (--help lists the options)"},
+      {{dir.file("C_AUTO_C.ADV"), "--bogus"}, 2, "", "casedump: unknown option \"--bogus\""},
+      {{"-j", dir.file("C_AUTO_C.ADV")}, 2, "", "casedump: unknown option \"-j\""},
       {{}, 2, "", "casedump: no case file given"},
       {{"--json"}, 2, "", "casedump: no case file given"},
       {{"--brief", "--json", dir.file("C_AUTO_C.ADV")}, 2, "",
@@ -99,7 +99,7 @@ TEST(Casedump, HelpVersionAndUsageErrors) {
     EXPECT_EQ(firstLine(r.out), c.out);
     EXPECT_EQ(firstLine(r.err), c.err);
     if (c.exitCode == 2) {
-      EXPECT_EQ(r.err, c.err + "\n" + kUsage + "\n");
+      EXPECT_EQ(r.err, c.err + "\nTry 'casedump --help' for more information.\n");
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "qvx/version.h"
 #include "tests/support/test_support.h"
@@ -23,6 +24,35 @@ TEST(HelpTexts, OneUsageLineEightyColumnsAndThePackageVersion) {
     for (const std::string& line : lines(help.out)) EXPECT_LE(line.size(), 80u) << line;
     RunResult version = run(binPath(program), {"--version"}, options);
     EXPECT_EQ(version.out, std::string(program) + " (qvx) " + kPackageVersion + "\n");
+  }
+}
+
+// A usage error is two lines, whatever the slip: what is wrong, and where
+// the help is; never the help itself.
+TEST(HelpTexts, UsageErrorsInOneForm) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"QVXMENU", {"--bogus"}, "unknown option \"--bogus\""},
+      {"QVXMENU", {"--check", "a.qvx", "b.qvx"}, "one menu file only (a.qvx and b.qvx)"},
+      {"casedump", {"--bogus"}, "unknown option \"--bogus\""},
+      {"qvxattrib", {"--bogus", "f"}, "unknown option \"--bogus\""},
+      {"menureq", {"--bogus"}, "unknown option \"--bogus\""},
+      {"menureq", {}, "no program given"},
+      {"leadbook", {"--bogus"}, "unknown option \"--bogus\""},
+      {"leadbook", {}, "no routine given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + (c.args.empty() ? std::string() : " " + c.args[0]));
+    RunOptions options;
+    options.unsetEnv = {"QVXINT60", "QVXMOUNT"};
+    RunResult r = run(binPath(c.program), c.args, options);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(c.program) + ": " + c.message + "\nTry '" + c.program +
+                         " --help' for more information.\n");
   }
 }
 

@@ -133,9 +133,9 @@ TEST_F(Qvxattrib, HelpVersionAndUsageErrors) {
       {{"--help"}, 0, usage, ""},
       {{"-h"}, 0, usage, ""},  // with no file to act on, as other commands have it
       {{"--version"}, 0, std::string("qvxattrib (qvx) ") + kPackageVersion, ""},
-      {{"-x", f}, 2, "", "qvxattrib: unknown option \"-x\" (--help lists the options)"},
-      {{"--all", f}, 2, "", "qvxattrib: unknown option \"--all\" (--help lists the options)"},
-      {{"-AR", f}, 2, "", "qvxattrib: unknown option \"-AR\" (--help lists the options)"},
+      {{"-x", f}, 2, "", "qvxattrib: unknown option \"-x\""},
+      {{"--all", f}, 2, "", "qvxattrib: unknown option \"--all\""},
+      {{"-AR", f}, 2, "", "qvxattrib: unknown option \"-AR\""},
       {{"+X", f}, 2, "", "qvxattrib: unknown attribute \"+X\" (A, R, H or S)"},
       {{"+A", "-a", f}, 2, "", "qvxattrib: +A and -A both given"},
       {{}, 2, "", "qvxattrib: no file given"},
@@ -150,7 +150,7 @@ TEST_F(Qvxattrib, HelpVersionAndUsageErrors) {
     EXPECT_EQ(firstLine(r.out), c.out);
     EXPECT_EQ(firstLine(r.err), c.err);
     if (c.exitCode == 2) {
-      EXPECT_EQ(r.err, c.err + "\n" + usage + "\n");
+      EXPECT_EQ(r.err, c.err + "\nTry 'qvxattrib --help' for more information.\n");
     }
   }
   EXPECT_EQ(qvxattrib({"-h", f}).out, "") << "-h with a file clears the hidden attribute, as in DOS";

@@ -49,10 +49,7 @@ void usage(FILE* to) {
              to);
 }
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "casedump: %s\n%s", message.c_str(), kUsage);
-  return 2;
-}
+int usageError(const std::string& message) { return qvx::host::usageError("casedump", message); }
 
 void fault(const std::string& name, const std::string& cause) {
   std::fprintf(stderr, "casedump: %s: %s\n", nameFor(stderr, name).c_str(), cause.c_str());
@@ -126,7 +123,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(arg.text, "--brief") == 0) {
           brief = true;
         } else {
-          return usageError("unknown option \"" + nameFor(stderr, arg.text) + "\" (--help lists the options)");
+          return usageError("unknown option \"" + nameFor(stderr, arg.text) + "\"");
         }
         break;
       case qvx::host::Argument::Kind::operand:

@@ -39,17 +39,13 @@ int main(int argc, char** argv) {
         qvx::printVersion("menureq");
         return 0;
       case qvx::host::Argument::Kind::option:
-        std::fprintf(stderr, "menureq: unknown option %s\n", program.text);
-        usage(stderr);
-        return 2;
+        return qvx::host::usageError("menureq", std::string("unknown option \"") + program.text + "\"");
       case qvx::host::Argument::Kind::operand:
         break;
     }
   }
-  if (!given || program.text[0] == '\0') {
-    usage(stderr);
-    return 2;
-  }
+  if (!given) return qvx::host::usageError("menureq", "no program given");
+  if (program.text[0] == '\0') return qvx::host::usageError("menureq", "the program name is empty");
   std::string request = program.text;
   for (int i = program.index + 1; i < argc; ++i)
     request += (i == program.index + 1 ? "," : " ") + std::string(argv[i]);

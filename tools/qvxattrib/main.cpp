@@ -50,10 +50,7 @@ void usage(FILE* to) {
              to);
 }
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "qvxattrib: %s\n%s", message.c_str(), kUsage);
-  return 2;
-}
+int usageError(const std::string& message) { return qvx::host::usageError("qvxattrib", message); }
 
 struct Letter {
   char letter;
@@ -164,7 +161,7 @@ int main(int argc, char** argv) {
         qvx::printVersion("qvxattrib");
         return 0;
       case qvx::host::Argument::Kind::option:
-        return usageError("unknown option \"" + nameFor(stderr, arg) + "\" (--help lists the options)");
+        return usageError("unknown option \"" + nameFor(stderr, arg) + "\"");
       case qvx::host::Argument::Kind::operand:
         break;
     }
