@@ -80,7 +80,7 @@ bool diskettePrompt(MenuSession& session, const MenuRow& row) {
 // program's directory once that is current, and name another file.
 std::string fullPath(const std::string& path) {
   std::string full = path;
-  return normalizePath(full) >= 0 ? full : path;
+  return normalizePath(full) != Normalized::tooLong ? full : path;
 }
 
 // The program is started by its full path, so where the directory cannot be
