@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/bios/cp437.h"
@@ -40,6 +41,10 @@ void TerminalLines::start() {
 void TerminalLines::reclaimAfterChild(const VideoPage&) {
   start();
   host::restoreTerminalMode();
+  // What was typed while the program ran was the program's, or typed
+  // blind: it is not taken for an answer, as the painted menu does not
+  // take it for keys. A script's pipe keeps every byte.
+  if (isatty(in_)) tcflush(in_, TCIFLUSH);
 }
 
 void TerminalLines::shutdown(const VideoPage&) {

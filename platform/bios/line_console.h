@@ -62,7 +62,8 @@ class TerminalLines final : public LineConsole {
   TerminalLines& operator=(const TerminalLines&) = delete;
 
   // The terminal's mode as it was at the start, whatever the child left
-  // (a program that ends in raw mode would hide every answer typed).
+  // (a program that ends in raw mode would hide every answer typed), and
+  // nothing typed while it ran.
   void reclaimAfterChild(const VideoPage& page) override;
   void shutdown(const VideoPage& page) override;
 

@@ -797,9 +797,11 @@ TEST_F(MenuProgram, LinesWithTheOptionOrWithoutATerminalTypeAndCtrlDLeaves) {
     ASSERT_FALSE(logged("size").empty());
     struct termios mode = s.mode();
     EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << "the program has the terminal as it was";
-    s.type("k\r");
+    s.type("k-and-more\r");  // the program reads one byte
     at = s.waitForOutput(prompt, at);
     ASSERT_NE(at, std::string::npos) << s.received;
+    s.pump(100);
+    EXPECT_EQ(s.received.find("is not an item number"), std::string::npos) << "what it left is no answer";
     s.type("\x04");
     EXPECT_EQ(s.wait(), 5) << "Ctrl-D: the first exit item";
     EXPECT_EQ(s.received.find('\x1b'), std::string::npos) << s.received;
