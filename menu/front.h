@@ -30,8 +30,8 @@ class MenuFront {
   // The item the agent chooses, offered with `selection` first; -1 to leave
   // as Esc does (the first exit item runs).
   virtual int chooseItem(MenuSession& session, int selection) = 0;
-  // Told when there can be no more answers (the input has ended): the menu
-  // then ends rather than ask again.
+  // No answer can come any more (the input has ended): the menu then ends
+  // rather than ask again.
   virtual bool answersEnded() const { return false; }
 
   virtual void runStage(MenuSession& session, RunStage stage) = 0;
