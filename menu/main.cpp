@@ -1,17 +1,21 @@
 // QVXMENU [MENUFILE]: the program menu. Shows the items of its menu file
 // ("QVXMNU.QVX" unless named) and runs the chosen ones until an exit item
-// ends it with that item's exit code. QVXMENU --check [MENUFILE] checks a
-// menu file instead, without a screen.
+// ends it with that item's exit code. With --lines, and on a terminal that
+// cannot show the painted screen (TERM dumb or unset), the menu is told in
+// lines instead. QVXMENU --check [MENUFILE] checks a menu file instead,
+// without a screen.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
 #include "menu/check.h"
+#include "menu/line_front.h"
 #include "menu/main_menu.h"
 #include "menu/session.h"
 #include "menu/startup.h"
 #include "platform/bios/console.h"
+#include "platform/bios/line_console.h"
 #include "platform/dos/host_paths.h"
 #include "platform/host/option_reader.h"
 #include "qvx/version.h"
@@ -19,13 +23,16 @@
 namespace {
 
 void usage(FILE* to) {
-  std::fputs("Usage: QVXMENU [MENUFILE]\n"
+  std::fputs("Usage: QVXMENU [--lines] [MENUFILE]\n"
              "       QVXMENU --check [MENUFILE]\n"
              "Shows the program menu of MENUFILE (default QVXMNU.QVX, looked for in $QVX,\n"
              "beside QVXMENU, in C:\\QUORVEL, in the current directory, in ~/.config/qvx\n"
              "and in /etc/xdg/qvx) and runs the chosen programs.\n"
              "Keys: Up, Down, Home, End, PgUp, PgDn, a first letter, Enter runs, Esc exits;\n"
              "Ctrl-B and Ctrl-F switch between the colour and the monochrome scheme.\n"
+             "      --lines    the menu in lines instead of a painted screen, for screen\n"
+             "                 readers and plain terminals (the default when TERM is dumb\n"
+             "                 or unset): a number and Enter runs that item, q leaves\n"
              "      --check    check the menu file instead: where it is, the file each row\n"
              "                 runs, what will fail, and every line the menu passes over\n"
              "                 or cuts\n"
@@ -39,6 +46,7 @@ void usage(FILE* to) {
 int main(int argc, char** argv) {
   const char* fileName = nullptr;
   bool check = false;
+  bool lines = false;
   qvx::host::OptionReader reader(argc, argv);
   qvx::host::Argument a{};
   while (reader.next(a)) {
@@ -54,6 +62,10 @@ int main(int argc, char** argv) {
           check = true;
           continue;
         }
+        if (std::strcmp(a.text, "--lines") == 0) {
+          lines = true;
+          continue;
+        }
         return qvx::host::usageError("QVXMENU", std::string("unknown option \"") + a.text + "\"");
       case qvx::host::Argument::Kind::operand:
         break;
@@ -64,14 +76,22 @@ int main(int argc, char** argv) {
     fileName = a.text;
   }
   if (check) return qvx::menu::checkMenu(fileName, qvx::dos::ownProgramPath(), stdout);
-  // The menu needs a keyboard and a screen; from a pipe it would end at once.
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs("QVXMENU: standard input and output must be a terminal\n", stderr);
+  lines = lines || qvx::bios::terminalTakesLinesOnly();
+  // The painted menu needs a keyboard and a screen; from a pipe it would end
+  // at once. Lines are read from whatever standard input is (a script's).
+  if (!lines && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+    std::fputs("QVXMENU: standard input and output must be a terminal (or use --lines)\n", stderr);
     return 1;
   }
   // The one session of this run. Static, so the exit routine can still reach
   // it from atexit when the program ends elsewhere than in endProgram.
   static qvx::menu::MenuSession session;
+  if (lines) {
+    static qvx::bios::TerminalLines terminal(STDIN_FILENO, STDOUT_FILENO);
+    static qvx::menu::LineFront front(terminal);
+    qvx::bios::setConsole(&terminal);
+    session.front = &front;
+  }
   // Esc or Ctrl-C at the message of a terminal too small for the menu.
   qvx::bios::setSmallScreenExit([] { qvx::menu::endProgram(session, 0); });
   qvx::menu::startMenu(session, fileName, qvx::dos::ownProgramPath(), [] { qvx::menu::exitRoutine(session); });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "menu/front.h"
 #include "menu/list_box.h"
 #include "menu/menu_table.h"
 #include "menu/requests.h"
@@ -113,7 +114,7 @@ int menuKey(MenuSession& session, ListBox& list, int) {
   return kReplyNotHandled;
 }
 
-int runMenu(MenuSession& session) {
+int chooseOnMenuScreen(MenuSession& session, int selection) {
   const MenuTable& table = session.table;
   int width = 9;
   width = std::max(width, static_cast<int>(table.menuTitle.size()));
@@ -124,7 +125,6 @@ int runMenu(MenuSession& session) {
   const int visible = std::min(12, table.itemCount);
   const int top = (19 - visible) / 2;
   const int left = (76 - width) / 2;
-  int selection = 0;
   for (;;) {
     drawMenuScreen(session, top, left, width, visible);
     ListBox list{static_cast<int16_t>(table.itemCount),
@@ -136,11 +136,22 @@ int runMenu(MenuSession& session) {
                  [&](const ListBox&, int item) { drawMenuItem(table, item, width); },
                  [&](ListBox& l, int item) { return menuKey(session, l, item); }};
     flushKeys();
-    int chosen = runList(session, list, selection);
-    if (list.lastKey == kCtrlB || list.lastKey == kCtrlF) {
-      selection = 0;
-      continue;
-    }
+    const int chosen = runList(session, list, selection);
+    // A new scheme: the screen again in it, the bar on the first item.
+    if (list.lastKey != kCtrlB && list.lastKey != kCtrlF) return chosen;
+    selection = 0;
+  }
+}
+
+int runMenu(MenuSession& session) {
+  const MenuTable& table = session.table;
+  MenuFront& front = frontOf(session);
+  int selection = 0;
+  for (;;) {
+    // No answer can come any more (the input has ended): the menu ends as
+    // its first exit item ends it, rather than ask again for ever.
+    if (front.answersEnded()) return exitCodeOf(table.rows[static_cast<size_t>(itemRow(table, firstExitItem(table)))]);
+    int chosen = front.chooseItem(session, selection);
     if (chosen < 0) chosen = firstExitItem(table);
     selection = chosen;
     int outcome = runItem(session, itemRow(table, chosen), nullptr);

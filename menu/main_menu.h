@@ -14,10 +14,14 @@ extern const char kMakerNotice[];
 // it off the 80 columns, so they are cut to it.
 constexpr int kWidestBox = 76;
 
-// The main menu loop: draws the menu, runs the chosen item and any request
-// it leaves, and draws the menu again. Returns the exit code once an exit
-// item is chosen.
+// The main menu loop: offers the menu in the session's front, runs the
+// chosen item and any request it leaves, and offers the menu again. Returns
+// the exit code once an exit item is chosen.
 int runMenu(MenuSession& session);
+
+// The painted main menu: draws the menu screen and runs its list with the
+// bar on `selection`; the item chosen, or -1 for Esc.
+int chooseOnMenuScreen(MenuSession& session, int selection);
 
 // The main menu's key handler.
 int menuKey(MenuSession& session, ListBox& list, int item);

@@ -3,11 +3,10 @@
 
 #include <cstdint>
 
-#include "menu/list_box.h"
+#include "menu/front.h"
 #include "menu/locate.h"
 #include "menu/menu_table.h"
 #include "menu/run_item.h"
-#include "menu/screen/screen.h"
 #include "menu/session.h"
 #include "platform/dos/entries.h"
 #include "platform/dos/file_reader.h"
@@ -34,41 +33,9 @@ bool takeMessageFile(const MenuHome& home, std::string& request) {
   return true;
 }
 
-// The list's arrow column is the frame's left column here: the list blanks
-// its two cells whenever it draws, so the frame is put back before each key.
-void keepKitFrame() {
-  CursorPosition at = getCursor();
-  for (int row = 11; row <= 12; ++row) {
-    setCursor(row, 30);
-    putChar(0xBA);
-  }
-  setCursor(at.row, at.column);
-}
-
-int kitKey(MenuSession& session, ListBox& list) {
-  keepKitFrame();
-  list.lastKey = getKey(session);
-  return list.lastKey == kKeyEnter ? kReplyChoose : kReplyNotHandled;
-}
-
-void drawKitItem(int item) { putText(item == 0 ? " Finale Toolchest " : " Pitchwel         "); }
-
 }  // namespace
 
-int kitChoice(MenuSession& session) {
-  clearScreen(session.screenAttr);
-  drawBox(8, 30, 20, 6);
-  setCursor(9, 31);
-  putText("    Agent Kits    ");
-  setCursor(9, 31);
-  brightenCells(18);
-  drawDivider(10, 30, 18);
-  ListBox list{2, 2, 18, 11, 31, 0, [](const ListBox&, int item) { drawKitItem(item); },
-               [&session](ListBox& l, int) { return kitKey(session, l); }};
-  int choice = runList(session, list, 0);
-  clearScreen(session.screenAttr);
-  return choice;
-}
+int kitChoice(MenuSession& session) { return frontOf(session).chooseKit(session); }
 
 int findRowByProgram(const MenuTable& table, const std::string& text) {
   if (text.empty()) return -1;

@@ -24,8 +24,8 @@ int takeRequest(MenuSession& session);
 // Kits box).
 void rewriteKitRequest(MenuSession& session, std::string& request);
 
-// The Agent Kits box: 0 (" Finale Toolchest "), 1 (" Pitchwel "), or -1
-// for Esc.
+// The Agent Kits choice, in the session's front (the box on the painted
+// screen): 0 (" Finale Toolchest "), 1 (" Pitchwel "), or -1 for neither.
 int kitChoice(MenuSession& session);
 
 // The first row whose program contains `text` (letter case counts); -1 when

@@ -1,15 +1,12 @@
 // Running a menu row; see run_item.h.
 #include "menu/run_item.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
-#include <vector>
 
+#include "menu/front.h"
 #include "menu/locate.h"
 #include "menu/run_log.h"
-#include "menu/screen/screen.h"
 #include "menu/session.h"
 #include "platform/bios/console.h"
 #include "platform/bios/equipment.h"
@@ -21,11 +18,6 @@
 
 namespace qvx::menu {
 namespace {
-
-void putCentred(int row, const std::string& line) {
-  setCursor(row, (80 - static_cast<int>(line.size())) / 2);
-  putText(line.c_str());
-}
 
 // The diskette prompt for a row: true when the diskettes are in (or taken on
 // the agent's word), false for Esc.
@@ -43,36 +35,12 @@ bool diskettePrompt(MenuSession& session, const MenuRow& row) {
     const bool needA = needs(row.promptA, row.checkFileA, 'A', confirmedA);
     const bool needB = needs(row.promptB, row.checkFileB, 'B', confirmedB);
     if (!needA && !needB) return true;
-
-    std::vector<std::string> lines = {"Insert"};
-    int width = 32;
-    if (needA) {
-      lines.push_back(*row.promptA);
-      lines.push_back(needB ? "in drive A: and" : "in drive A:");
-      width = std::max(width, static_cast<int>(row.promptA->size()) + 4);
-    }
-    if (needB) {
-      lines.push_back(*row.promptB);
-      lines.push_back("in drive B:");
-      width = std::max(width, static_cast<int>(row.promptB->size()) + 4);
-    }
-    lines.insert(lines.end(), {"", "Press Enter when ready . . .", "Esc returns to menu."});
-    const int height = needA && needB ? 10 : 8;
-    const int top = (25 - height) / 2;
-    clearScreen(session.screenAttr);
-    drawBox(top, (80 - width) / 2, width, height);
-    for (size_t i = 0; i < lines.size(); ++i) putCentred(top + 1 + static_cast<int>(i), lines[i]);
-
-    const bool acceptAtOnce = session.singleDriveOnA || (!row.checkFileA && !row.checkFileB);
-    for (;;) {
-      int key = getKey(session);
-      if (key == kKeyEsc) return false;
-      if (key != kKeyEnter) continue;
-      if (acceptAtOnce) return true;
-      confirmedA = confirmedA || (needA && !row.checkFileA);
-      confirmedB = confirmedB || (needB && !row.checkFileB);
-      break;  // look at the drives again
-    }
+    if (!frontOf(session).askDiskettes(session, needA ? &*row.promptA : nullptr, needB ? &*row.promptB : nullptr))
+      return false;
+    if (session.singleDriveOnA || (!row.checkFileA && !row.checkFileB)) return true;
+    confirmedA = confirmedA || (needA && !row.checkFileA);
+    confirmedB = confirmedB || (needB && !row.checkFileB);
+    // Then the drives are looked at again.
   }
 }
 
@@ -94,37 +62,19 @@ void changeToProgram(const std::string& path) {
   (void)dos::changeDirectory(dir.c_str());
 }
 
-// The box for a row that could not be run; true when the agent asks to try
-// again (a diskette box, any key but Esc).
+// Tells why a row could not be run; true when the agent asks to try again
+// (on a diskette install, after putting the proper diskette in).
 bool errorBox(MenuSession& session, const MenuRow& row, int error) {
-  clearScreen(session.screenAttr);
-  drawBox(5, 14, 52, 5);
-  setCursor(6, 16);
   const char* reason = error == dos::kLoadNoMemory        ? " - Not enough memory to execute."
                        : error == dos::kLoadNotFound      ? " not found."
                        : error == dos::kLoadNotExecutable ? " is not a valid executable file."
                                                           : " - Error in execution.";
-  // Cut to the box (columns 16 to 63), so that a long program text never
-  // runs over its frame and the reason stays in sight.
-  constexpr size_t kBoxText = 48;
-  std::string program = fieldAsCells(session.table, row.program.value_or(""));
-  const size_t reasonLength = std::strlen(reason);
-  if (program.size() + reasonLength > kBoxText) program = program.substr(0, kBoxText - reasonLength - 3) + "...";
-  std::string line = program + reason;
-  putText(line.c_str());
-  bool diskette = false;
+  char hintDrive = 0;
   if (error == dos::kLoadNotFound && session.home.homeKind == HomeKind::diskette) {
-    char letter = session.home.homeDir[0] == 'A' && bios::disketteDrives(bios::equipmentList()) != 1 ? 'B' : 'A';
-    std::string hint = std::string("Insert proper disk in drive ") + letter + ": and press RETURN.";
-    setCursor(7, 16);
-    putText(hint.c_str());
-    diskette = true;
+    hintDrive = session.home.homeDir[0] == 'A' && bios::disketteDrives(bios::equipmentList()) != 1 ? 'B' : 'A';
   }
-  setCursor(8, 16);
-  putText(diskette ? "Press ESC" : "Press any key");
-  putText(" to return to Menu.");
-  int key = getKey(session);
-  return diskette && key != kKeyEsc;
+  return frontOf(session).reportFailure(session, fieldAsCells(session.table, row.program.value_or("")), reason,
+                                        hintDrive);
 }
 
 bool startProgram(const MenuSession& session, int row, const std::string& path, const std::string& commandLine,
@@ -194,6 +144,7 @@ PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::stri
 
 int runItem(MenuSession& session, int rowNumber, const char* extraText) {
   const MenuTable& table = session.table;
+  MenuFront& front = frontOf(session);
   const MenuRow& first = table.rows[static_cast<size_t>(rowNumber)];
   std::string path;
   if (!first.program) {
@@ -216,12 +167,7 @@ int runItem(MenuSession& session, int rowNumber, const char* extraText) {
     int error = 0;
     for (;;) {
       const MenuRow& row = table.rows[static_cast<size_t>(current)];
-      clearScreen(session.screenAttr);
-      drawBox(8, 27, 25, 3);
-      setCursor(9, 29);
-      putText("Searching for Program");
-      setCursorShape(hiddenCursorShape);
-      setCursor(12, 0);
+      front.runStage(session, RunStage::searching);
 
       std::optional<std::string> firstArg, secondArg;
       if (row.arguments) {
@@ -236,13 +182,10 @@ int runItem(MenuSession& session, int rowNumber, const char* extraText) {
       if (row.program) {
         Looked looked;
         PrepareResult prepared = prepareProgram(session, row, path, &looked);
-        clearScreen(session.screenAttr);
+        front.runStage(session, RunStage::searched);
         switch (prepared) {
           case PrepareResult::ready: {
-            drawBox(8, 31, 19, 3);
-            setCursor(9, 33);
-            putText("Loading Program");
-            setCursor(11, 0);
+            front.runStage(session, RunStage::loading);
             std::string commandLine = firstArg.value_or("");
             if (secondArg) commandLine += " " + *secondArg;
             failed = !startProgram(session, current, path, commandLine, error);
@@ -269,7 +212,6 @@ int runItem(MenuSession& session, int rowNumber, const char* extraText) {
 
     if (!failed || error == 0) return kBackToMenu;
     if (!errorBox(session, table.rows[static_cast<size_t>(current)], error)) return kBackToMenu;
-    clearScreen(session.screenAttr);
   }
 }
 

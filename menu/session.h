@@ -13,9 +13,14 @@
 
 namespace qvx::menu {
 
+class MenuFront;
+
 struct MenuSession {
   MenuTable table;
   MenuHome home;
+  // What the agent sees and answers: the painted screen when none is named
+  // (front.h).
+  MenuFront* front = nullptr;
 
   // The monochrome scheme: set at start-up from the equipment list, switched
   // by Ctrl-B and Ctrl-F.

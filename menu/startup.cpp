@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "menu/front.h"
 #include "menu/locate.h"
 #include "menu/menu_table.h"
 #include "menu/run_log.h"
@@ -40,7 +41,6 @@ void loadMenu(MenuSession& session) {
 
 void showFatalScreen(MenuSession& session, const char* message, const Looked& looked) {
   const int error = errno;
-  clearScreen(0x07);
   std::string line;
   const std::string name = host::asciiUpper(session.menuFileName);
   for (const char* p = message; *p != '\0'; ++p) {
@@ -60,17 +60,7 @@ void showFatalScreen(MenuSession& session, const char* message, const Looked& lo
     session.lastWord += " (not in the run log: " + host::visibleLine(log) + " could not be written)";
   }
   session.lastWord += "\n";
-  // A name too long for the screen would put the box off its left edge: the
-  // line is cut to the 80 columns instead.
-  if (line.size() > 76) line.resize(76);
-  const int n = static_cast<int>(line.size());
-  const int c = (80 - n) / 2;
-  drawBox(8, c - 2, n + 4, 4);
-  setCursor(9, c);
-  putText(line.c_str());
-  setCursor(10, 33);
-  putText("Press any key.");
-  getKey(session);
+  frontOf(session).showFatal(session, line);
 }
 
 void fatalMessage(MenuSession& session, const char* message, const Looked& looked) {

@@ -86,10 +86,13 @@ void Renderer::drawCell(int row, int column, Cell cell, Output& out) {
 }
 
 void Renderer::placeCursor(const VideoPage& page, Output& out) {
-  bool visible = !shapeHidden(page.cursorShape) && rowShown(page.cursorRow) && page.cursorColumn < kColumns;
-  if (!visible) {
+  const bool onScreen = rowShown(page.cursorRow) && page.cursorColumn < kColumns;
+  if (!onScreen || shapeHidden(page.cursorShape)) {
     if (cursorVisible_ != 0) out.append("\x1b[?25l");
     cursorVisible_ = 0;
+    // Hidden, it is still where the page has it (on the highlighted item):
+    // screen readers and braille displays follow the terminal's cursor.
+    if (onScreen) moveTo(page.cursorRow, page.cursorColumn, out);
     return;
   }
   moveTo(page.cursorRow, page.cursorColumn, out);

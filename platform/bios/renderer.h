@@ -15,6 +15,8 @@
 // - The cursor is hidden for the shapes the PC hides (shapeHidden) and when it
 //   is off the screen; otherwise it blinks as a block, or as an underline for
 //   a shape of at most two scan lines (the BIOS's own 0x0607 and 0x0B0C).
+//   Shown or hidden, every frame ends with the terminal's cursor where the
+//   page's is, when that is on the screen.
 // - Placement on the terminal: a larger terminal shows the page centred (rows
 //   offset by (H - 25) / 2, columns by (W - 80) / 2, rounded down), the rest
 //   in the colour of the page's top left cell, the colour it was cleared

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -35,18 +36,20 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
   EXPECT_EQ(first.rfind("\x1b[0m\x1b[2J", 0), 0u);
   EXPECT_EQ(render(r, page), "") << "an unchanged page sends nothing";
 
+  // Each frame ends with the terminal's cursor where the page's is (0, 0),
+  // though it is hidden.
   page.cells[5][10] = Cell{'A', 0x1B};
-  EXPECT_EQ(render(r, page), "\x1b[6;11H\x1b[96;44mA");
+  EXPECT_EQ(render(r, page), "\x1b[6;11H\x1b[96;44mA\x1b[1;1H");
 
   // A row: one move, one pen, the characters; the last column needs no wrap.
   for (Cell& c : page.cells[2]) c = Cell{'X', 0x70};
-  EXPECT_EQ(render(r, page), "\x1b[3;1H\x1b[30;47m" + std::string(80, 'X'));
+  EXPECT_EQ(render(r, page), "\x1b[3;1H\x1b[30;47m" + std::string(80, 'X') + "\x1b[1;1H");
 
   // Two separate runs on one row: a move for each, the pen kept.
   page.cells[2][3].character = 'a';
   page.cells[2][4].character = 'b';
   page.cells[2][70].character = 'c';
-  EXPECT_EQ(render(r, page), "\x1b[3;4Hab\x1b[3;71Hc");
+  EXPECT_EQ(render(r, page), "\x1b[3;4Hab\x1b[3;71Hc\x1b[1;1H");
 
   // The cursor: moved there and shown, then only moved.
   page.cursorShape = 0x0607;
@@ -67,12 +70,14 @@ TEST(RendererTest, AWholeNewScreenIsEveryCellOnceInRowOrder) {
     for (int col = 0; col < kColumns; ++col) page.cells[row][col] = Cell{0xB1, 0x1B};
   }
   std::string bytes = render(r, page);
-  std::string expected = "\x1b[1;1H\x1b[96;44m";
+  // The last frame left the terminal's cursor on the hidden one, at the top
+  // left, where this one begins.
+  std::string expected = "\x1b[96;44m";
   for (int row = 0; row < kRows; ++row) {
     if (row > 0) expected += "\x1b[" + std::to_string(row + 1) + ";1H";
     for (int col = 0; col < kColumns; ++col) expected += "\xe2\x96\x92";  // U+2592
   }
-  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(bytes, expected + "\x1b[1;1H") << "and back to the hidden cursor";
 }
 
 TEST(RendererTest, TheWorstFrameFitsTheOutputBuffer) {
@@ -144,6 +149,14 @@ void checkAgainstFullRedraw(bool monochrome, unsigned seed, int rows = kRows, in
     ASSERT_EQ(diff.windowTop(), fresh.windowTop()) << "seed " << seed << " step " << step;
     ASSERT_TRUE(incremental.sameTerminal(whole)) << "seed " << seed << " step " << step;
     ASSERT_EQ(incremental.unknown, 0);
+    // Shown or hidden, the terminal's cursor is where the page's is.
+    const int windowRow = page.cursorRow - diff.windowTop();
+    if (windowRow >= 0 && windowRow < std::min(rows, kRows) && page.cursorColumn < kColumns) {
+      const int rowOffset = rows > kRows ? (rows - kRows) / 2 : 0;
+      const int columnOffset = columns > kColumns ? (columns - kColumns) / 2 : 0;
+      ASSERT_EQ(incremental.row, windowRow + rowOffset) << "seed " << seed << " step " << step;
+      ASSERT_EQ(incremental.column, page.cursorColumn + columnOffset) << "seed " << seed << " step " << step;
+    }
   }
 }
 

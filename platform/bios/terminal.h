@@ -31,6 +31,8 @@
 // One TerminalConsole at a time owns the terminal.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/bios/console.h"
 #include "platform/bios/renderer.h"
 
@@ -81,5 +83,9 @@ class TerminalConsole : public Console {
 
 // The console on standard input and output.
 Console& terminalConsole();
+
+// Writes all of `data` to `fd`, waiting while the terminal takes no more
+// for now; gives up when it is gone. Async-signal-safe.
+void writeAll(int fd, const char* data, size_t size);
 
 }  // namespace qvx::bios

@@ -25,12 +25,14 @@
 //   +modes         leaves the terminal with a scroll region, origin mode,
 //                  mouse reporting, bracketed paste, the application keypad
 //                  and application cursor keys set
+//   +raw           leaves the terminal in raw mode (no echo, no lines)
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/dos/mailbox.h"
@@ -123,6 +125,12 @@ int main(int argc, char** argv) {
     } else if (a == "+modes") {
       std::fputs("\x1b[5;20r\x1b[?6h\x1b[?1000h\x1b[?1006h\x1b[?2004h\x1b=\x1b[?1h", stdout);
       std::fflush(stdout);
+    } else if (a == "+raw") {
+      struct termios mode {};
+      if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+        cfmakeraw(&mode);
+        tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+      }
     }
   }
   return 0;

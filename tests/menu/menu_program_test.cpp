@@ -142,7 +142,7 @@ class MenuProgram : public ::testing::Test {
 TEST_F(MenuProgram, TheCommandLineAsALinuxUserExpectsIt) {
   test::RunResult help = test::run(test::binPath("QVXMENU"), {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("Usage: QVXMENU [MENUFILE]"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: QVXMENU [--lines] [MENUFILE]"), std::string::npos);
   test::RunResult version = test::run(test::binPath("QVXMENU"), {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_NE(version.out.find("QVXMENU"), std::string::npos);
@@ -151,9 +151,10 @@ TEST_F(MenuProgram, TheCommandLineAsALinuxUserExpectsIt) {
     EXPECT_EQ(bad.exitCode, 2) << args[0];
     EXPECT_NE(bad.err.find("QVXMENU: "), std::string::npos);
   }
+  options.env["TERM"] = "xterm";
   test::RunResult piped = test::run(test::binPath("QVXMENU"), {}, options);
   EXPECT_EQ(piped.exitCode, 1);
-  EXPECT_EQ(piped.err, "QVXMENU: standard input and output must be a terminal\n");
+  EXPECT_EQ(piped.err, "QVXMENU: standard input and output must be a terminal (or use --lines)\n");
 }
 
 TEST_F(MenuProgram, FatalScreensWaitForAKeyAndEndWithExitCodeOne) {
@@ -806,6 +807,116 @@ TEST_F(MenuProgram, StoppedFromItsShellTheMenuGivesTheTerminalBack) {
   screen.type("echo STATUS-$?\r");
   EXPECT_TRUE(screen.waitFor("STATUS-0")) << screen.text();
   screen.type("exit\r");
+  EXPECT_EQ(screen.wait(), 0);
+}
+
+// The menu in lines on a terminal that cannot place text: what the user
+// reads is every byte the terminal gets, the answers echoed among them.
+TEST_F(MenuProgram, OnADumbTerminalTheMenuIsLinesWithoutOneEscapeByte) {
+  ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), dir.file("other").c_str()), 0);
+  menu("Agent menu\r\nFirst,prog,+say:HELLO \"one two\"\r\nMissing,nosuch\r\nAsk,prog,+request:other~FROM-ASK\r\n"
+       "Requested,other\r\nCaf\x82 M\x81ller,prog,+raw\r\n");
+  options.env["TERM"] = "dumb";
+  options.env["LANG"] = "C.UTF-8";
+  options.unsetEnv.push_back("LC_ALL");
+  ASSERT_TRUE(start());
+  const std::string list = "Agent menu\r\n1. First\r\n2. Missing\r\n3. Ask\r\n4. Requested\r\n5. Café Müller\r\n"
+                           "6. Exit to DOS\r\n";
+  const std::string prompt = "Choose 1 to 6, or q to leave: ";
+  size_t at = screen.waitForOutput(list + prompt);
+  ASSERT_NE(at, std::string::npos) << screen.received;
+  EXPECT_EQ(screen.received.find(list), 0u) << "the heading first";
+
+  // A number runs its item, in its folder, with its arguments.
+  screen.type("1\r");
+  at = screen.waitForOutput("1\r\nHELLO\r\n\r\n" + list + prompt, at);
+  ASSERT_NE(at, std::string::npos) << screen.received;
+  EXPECT_EQ(logged("prog"), dir.path() + "|+say:HELLO|one two") << "in its folder, with its arguments";
+  // An answer that names no item.
+  screen.type("9\r");
+  at = screen.waitForOutput("9\r\n9 is not an item number.\r\n" + prompt, at);
+  ASSERT_NE(at, std::string::npos) << screen.received;
+  // A program not found.
+  screen.type("2\r");
+  at = screen.waitForOutput("nosuch not found.\r\nPress Enter to return to the menu.", at);
+  ASSERT_NE(at, std::string::npos) << screen.received;
+  screen.type("\r");
+  at = screen.waitForOutput(prompt, at);
+  ASSERT_NE(at, std::string::npos) << screen.received;
+  // A request from a program runs the row it names.
+  screen.type("3\r");
+  EXPECT_EQ(logged("other"), dir.path() + "|FROM-ASK");
+  at = screen.waitForOutput(prompt, at);
+  ASSERT_NE(at, std::string::npos) << screen.received;
+  // A program that leaves the terminal raw: answers are echoed again after it.
+  screen.type("5\r");
+  at = screen.waitForOutput(prompt, at);
+  ASSERT_NE(at, std::string::npos) << screen.received;
+  EXPECT_NE(childLog().find("prog|" + dir.path() + "|+raw\n"), std::string::npos);
+  struct termios mode = screen.mode();
+  EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << "the mode it started in";
+
+  screen.type("q\r");
+  EXPECT_EQ(screen.wait(), 0);
+  EXPECT_EQ(screen.received.find('\x1b'), std::string::npos) << screen.received;
+  expectTerminalBack();
+}
+
+// Lines on any terminal with --lines, and by themselves without TERM; the
+// end of input leaves, and a program runs on the terminal as it is.
+TEST_F(MenuProgram, LinesWithTheOptionOrWithoutATerminalTypeAndCtrlDLeaves) {
+  menu("Menu\r\nLeave with five,,5\r\nSize,prog,+size +key\r\n");
+  struct Case {
+    const char* term;  // nullptr: unset
+    std::vector<std::string> args;
+  } cases[] = {{"xterm", {"--lines"}}, {nullptr, {}}, {"", {"--lines", "QVXMNU.QVX"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term != nullptr ? c.term : "(unset)");
+    test::RunOptions o = options;
+    if (c.term != nullptr) o.env["TERM"] = c.term; else o.unsetEnv.push_back("TERM");
+    PtyScreen s;
+    ASSERT_TRUE(s.start(test::binPath("QVXMENU"), c.args, o));
+    const std::string prompt = "Choose 1 to 3, or q to leave: ";
+    size_t at = s.waitForOutput("1. Leave with five\r\n2. Size\r\n3. Exit to DOS\r\n" + prompt);
+    ASSERT_NE(at, std::string::npos) << s.received;
+    s.type("2\r");
+    ASSERT_FALSE(logged("size").empty());
+    struct termios mode = s.mode();
+    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << "the program has the terminal as it was";
+    s.type("k-and-more\r");  // the program reads one byte
+    at = s.waitForOutput(prompt, at);
+    ASSERT_NE(at, std::string::npos) << s.received;
+    s.pump(100);
+    EXPECT_EQ(s.received.find("is not an item number"), std::string::npos) << "what it left is no answer";
+    s.type("\x04");
+    EXPECT_EQ(s.wait(), 5) << "Ctrl-D: the first exit item";
+    EXPECT_EQ(s.received.find('\x1b'), std::string::npos) << s.received;
+    expectTerminalBack(s);
+    std::remove(dir.file("log").c_str());
+  }
+}
+
+// The painted menu leaves the terminal's cursor, hidden, on the bar's row at
+// the list's left column: after the first frame and after every move.
+TEST_F(MenuProgram, TheHiddenCursorIsOnTheHighlightedItem) {
+  menu(kThreeItems);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screen.waitFor("Exit to DOS"));
+  screen.pump(100);
+  struct Step {
+    const char* keys;
+    int row;
+  } steps[] = {{"", kFirstItemRow}, {"\x1b[B", kFirstItemRow + 1}, {"\x1b[F", kFirstItemRow + 2}};
+  for (const Step& step : steps) {
+    screen.type(step.keys);
+    for (int i = 0; i < 50 && barRow(screen, kItemColumn) != step.row; ++i) screen.pump(20);
+    screen.pump(50);
+    EXPECT_EQ(barRow(screen, kItemColumn), step.row) << screen.text();
+    EXPECT_EQ(screen.screen.row, step.row);
+    EXPECT_EQ(screen.screen.column, kItemColumn);
+    EXPECT_FALSE(screen.screen.cursorVisible);
+  }
+  screen.type("\x1b");
   EXPECT_EQ(screen.wait(), 0);
 }
 

@@ -133,6 +133,7 @@ class TmuxMenuTest : public ::testing::Test {
                            "cd '" + dir.path() + "'\n"
                            "stty -g > before\n"
                            "env -u QVX -u QVXMOUNT -u QVXINT60 XDG_RUNTIME_DIR='" + runtime.path() + "' "
+                           "XDG_STATE_HOME='" + dir.file("state") + "' "
                            "QVX_CHILD_LOG='" + dir.file("log") + "' '" + test::binPath("QVXMENU") + "'\n"
                            "echo $? > status.new && mv status.new status\n"
                            "stty -g > after\n"

@@ -102,6 +102,7 @@ void PtyScreen::pump(int ms) {
     ssize_t n = read(master_, buf, sizeof buf);
     if (n <= 0) return;  // EIO once the program and every child are gone
     screen.replay(buf, static_cast<size_t>(n));
+    received.append(buf, static_cast<size_t>(n));
   }
 }
 
@@ -114,6 +115,16 @@ bool PtyScreen::waitFor(const std::string& wanted, int timeoutMs) {
     pump(20);
   } while (nowMs() < end);
   return false;
+}
+
+size_t PtyScreen::waitForOutput(const std::string& text, size_t from, int timeoutMs) {
+  int64_t end = nowMs() + timeoutMs;
+  do {
+    const size_t at = received.find(text, from);
+    if (at != std::string::npos) return at + text.size();
+    pump(20);
+  } while (nowMs() < end);
+  return std::string::npos;
 }
 
 int PtyScreen::wait(int timeoutMs) {

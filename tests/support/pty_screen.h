@@ -35,6 +35,9 @@ class PtyScreen {
   void pump(int ms);
   // Pumps until a row of the screen holds `text` (up to `timeoutMs`).
   bool waitFor(const std::string& text, int timeoutMs = 10000);
+  // Pumps until what the program sent holds `text` at `from` or after it;
+  // where it ends, or std::string::npos when it never came.
+  size_t waitForOutput(const std::string& text, size_t from = 0, int timeoutMs = 10000);
   // Waits for the program to end: its exit code, or -1 when a signal ended
   // it (`signal` then tells which); -2 when it did not end in time.
   int wait(int timeoutMs = 10000);
@@ -46,6 +49,9 @@ class PtyScreen {
   std::string text() const;
 
   bios::test::AnsiReplayer screen;
+  // Every byte the terminal got, as it came (the echo of what was typed
+  // among them).
+  std::string received;
 
  private:
   int master_ = -1;
