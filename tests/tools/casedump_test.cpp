@@ -289,14 +289,15 @@ std::string textField(const std::string& text, const std::string& label) {
 }
 
 // The converters' case files of both forms are sound, and every line of
-// their text but the heading (which holds the path) fits 80 columns.
+// their text but the heading (which holds the path) fits 80 columns; named
+// as in their folder, the headings fit too.
 TEST_F(ConvertedSamples, CaseFilesAreSoundAndTheirTextFitsEightyColumns) {
   ASSERT_GE(caseFiles_.size(), 13u);
   RunResult r = casedump(caseFiles_);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("loan array"), std::string::npos);
-  EXPECT_NE(r.out.find("split-dollar case file (.SPD)"), std::string::npos);
+  EXPECT_NE(r.out.find("), loans\n"), std::string::npos);
+  EXPECT_NE(r.out.find(": case file (.SPD), split dollar, "), std::string::npos);
   size_t headings = 0;
   for (const std::string& line : lines(r.out)) {
     if (line.starts_with(dir_->path())) {
@@ -306,6 +307,13 @@ TEST_F(ConvertedSamples, CaseFilesAreSoundAndTheirTextFitsEightyColumns) {
     EXPECT_LE(line.size(), 80u) << line;
   }
   EXPECT_EQ(headings, caseFiles_.size());
+  for (const std::string& folder : folders_) {
+    RunOptions options;
+    options.cwd = folder;
+    r = run(binPath("casedump"), dir_->list(folder.substr(dir_->path().size() + 1)), options);
+    EXPECT_EQ(r.exitCode, 0);
+    for (const std::string& line : lines(r.out)) EXPECT_LE(line.size(), 80u) << line;
+  }
 }
 
 // A folder of case files, most of them under hexadecimal names: one line

@@ -212,8 +212,8 @@ std::string cutShown(const std::string& text, size_t room) {
 std::string formatText(const std::string& name, const CaseFileContents& c) {
   std::string s;
   if (c.form == CaseFileContents::Form::adv) {
-    s += name + ": case file (.ADV), " + rowsText(c) + (c.hasLoans ? ", loan array" : "") +
-         (c.hasCredits ? ", credit array" : "") + "\n";
+    s += name + ": case file (.ADV), " + rowsText(c) + (c.hasLoans ? ", loans" : "") + (c.hasCredits ? ", credits" : "") +
+         "\n";
     s += headerText(c.header);
     std::vector<int> years;
     std::vector<Column> columns = {
@@ -232,8 +232,7 @@ std::string formatText(const std::string& name, const CaseFileContents& c) {
     return s;
   }
   const char* kind = planKindMeaning(c.planKind);
-  s += name + ": split-dollar case file (.SPD), " + (kind != nullptr ? kind : "unknown plan kind") + ", " +
-       rowsText(c) + "\n";
+  s += name + ": case file (.SPD), " + (kind != nullptr ? kind : "unknown plan kind") + ", " + rowsText(c) + "\n";
   s += fieldLine("Plan kind", withMeaning(std::to_string(int{c.planKind}), kind));
   s += headerText(c.header);
   if (c.splitRows.empty()) return s;
