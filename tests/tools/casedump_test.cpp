@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "converters/core/case_record.h"
 #include "qvx/version.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/converted_samples.h"
 
 namespace qvx::test {
 namespace {
@@ -25,7 +25,8 @@ RunResult casedump(const std::vector<std::string>& args) {
   return run(binPath("casedump"), args, options);
 }
 
-constexpr const char* kUsage = "Usage: casedump [--json | --brief] FILE...";
+constexpr const char* kUsage = "Usage: casedump [--json | --brief | --chart] FILE...";
+constexpr const char* kUsageAfter = "       casedump --svg OUT FILE";
 
 template <typename T>
 std::string bytesOf(const T& value) {
@@ -98,7 +99,7 @@ TEST(Casedump, HelpVersionAndUsageErrors) {
     EXPECT_EQ(firstLine(r.out), c.out);
     EXPECT_EQ(firstLine(r.err), c.err);
     if (c.exitCode == 2) {
-      EXPECT_EQ(r.err, c.err + "\n" + kUsage + "\n");
+      EXPECT_EQ(r.err, c.err + "\n" + kUsage + "\n" + kUsageAfter + "\n");
     }
   }
 }
@@ -193,41 +194,6 @@ TEST(Casedump, ReportsWhatNoCaseWriterPutsInAFileOfAValidSize) {
     EXPECT_EQ(r.err, err);
   }
 }
-
-// Every sample print file, converted by its converter once for the tests
-// below: the case files of each family in a folder of its own, beside the
-// earlier ones moved aside to their hexadecimal names.
-class ConvertedSamples : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    for (const char* family : {"vantor", "surv", "zeph"}) {
-      const std::string in = std::string(family) + "-in", out = std::string(family) + "-out";
-      dir_->mkdir(in);
-      dir_->mkdir(out);
-      for (const auto& sample :
-           std::filesystem::directory_iterator(sourcePath(std::string("examples/print/") + family)))
-        writeFile(dir_->file(in + "/" + sample.path().filename().string()), readFile(sample.path().string()));
-      RunResult r = run(binPath(std::string(family) + "conv"), {dir_->file(in), dir_->file(out) + "/"});
-      ASSERT_EQ(r.exitCode, 0) << family << ": " << r.out;
-      folders_.push_back(dir_->file(out));
-      for (const std::string& name : dir_->list(out)) caseFiles_.push_back(dir_->file(out + "/" + name));
-    }
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-    folders_.clear();
-    caseFiles_.clear();
-  }
-
-  static TempDir* dir_;
-  static std::vector<std::string> folders_;
-  static std::vector<std::string> caseFiles_;
-};
-TempDir* ConvertedSamples::dir_ = nullptr;
-std::vector<std::string> ConvertedSamples::folders_;
-std::vector<std::string> ConvertedSamples::caseFiles_;
 
 // The value of `key` in compact JSON as its raw token ("\"Male\"", "250000").
 std::string jsonToken(const std::string& json, const std::string& key) {
