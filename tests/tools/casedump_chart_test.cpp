@@ -18,6 +18,7 @@
 #include "tests/support/tmux_session.h"
 #include "tests/tools/converted_samples.h"
 #include "tests/tools/terminal_run.h"
+#include "tools/casedump/case_facts.h"
 
 namespace qvx::test {
 namespace {
@@ -43,24 +44,6 @@ std::vector<long long> jsonNumbers(const std::string& json, const std::string& k
   return numbers;
 }
 
-size_t columnsOf(const std::string& line) {
-  size_t n = 0;
-  for (char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return n;
-}
-
-std::vector<std::vector<std::string>> chartsIn(const std::string& text) {
-  std::vector<std::vector<std::string>> charts(1);
-  for (const std::string& line : lines(text)) {
-    if (line.empty()) {
-      charts.emplace_back();
-    } else {
-      charts.back().push_back(line);
-    }
-  }
-  return charts;
-}
-
 bool installed(const std::string& program) {
   return run("/bin/sh", {"-c", "command -v " + program}).exitCode == 0;
 }
@@ -83,12 +66,12 @@ TEST_F(ConvertedSamples, ChartsFitEightyByTwentyFourInEveryLocale) {
       const bool spd = name.ends_with(".SPD");
       const std::vector<long long> years = jsonNumbers(casedump({"--json", file}).out, "year");
       ASSERT_FALSE(years.empty());
-      const std::vector<std::vector<std::string>> charts = chartsIn(r.out);
+      const std::vector<std::vector<std::string>> charts = paragraphs(r.out);
       ASSERT_EQ(charts.size(), spd ? 2u : 1u) << r.out;
       for (size_t i = 0; i < charts.size(); ++i) {
         const std::vector<std::string>& chart = charts[i];
         EXPECT_LE(chart.size(), 24u);
-        for (const std::string& line : chart) EXPECT_LE(columnsOf(line), 80u) << line;
+        for (const std::string& line : chart) EXPECT_LE(casedump::displayWidth(line), 80u) << line;
         EXPECT_TRUE(chart.front().starts_with(name + (spd ? i == 0 ? ", first yearly table: " : ", second yearly table: " : ": ")))
             << chart.front();
         const std::string& yearLine = chart[chart.size() - 2];
@@ -209,6 +192,7 @@ TEST(CasedumpChart, UsageErrors) {
     std::string err;  // the first line
   } cases[] = {
       {{"--svg"}, "casedump: --svg needs the file to write (--svg OUT FILE)"},
+      {{"--svg=", file}, "casedump: --svg needs the file to write (--svg OUT FILE)"},
       {{"--svg", "chart.svg"}, "casedump: no case file given"},
       {{"--svg", "chart.svg", file, file}, "casedump: --svg charts one case file: give one FILE (--svg OUT FILE)"},
       {{"--svg", dir.file("cases")}, "casedump: no case file given"},

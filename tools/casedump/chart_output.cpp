@@ -18,6 +18,10 @@ std::string chartFor(FILE* stream, const std::string& name, const core::CaseFile
 }
 
 bool svgArgumentsFit(const std::string& out, const std::vector<std::string>& operands, std::string& why) {
+  if (out.empty()) {
+    why = "--svg needs the file to write (--svg OUT FILE)";
+    return false;
+  }
   const std::string upper = host::asciiUpper(out.substr(out.rfind('/') + 1));
   if (upper.ends_with(".ADV") || upper.ends_with(".SPD")) {
     why = "--svg " + host::nameFor(stderr, out) + ": a case file's name; the chart goes to a file of its own (--svg OUT FILE)";

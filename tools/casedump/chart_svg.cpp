@@ -137,6 +137,10 @@ std::string panel(const Chart& chart, const HeaderTexts& texts, int top) {
       points += (row ? " " : "") + px(xAt(row)) + "," + px(yAt(series.values[row]));
     s += "<polyline data-series=\"" + std::string(series.key) + "\"" + strokeAttributes(i) +
          " stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"" + points + "\"/>\n";
+    // A line of one point is drawn as nothing.
+    if (n == 1)
+      s += "<circle cx=\"" + px(xAt(0)) + "\" cy=\"" + px(yAt(series.values[0])) + "\" r=\"4\" fill=\"" +
+           strokeOf(i).colour + "\"/>\n";
   }
 
   int x = kLeft;

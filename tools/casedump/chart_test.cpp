@@ -10,6 +10,7 @@
 
 #include "converters/core/report_text.h"
 #include "tests/support/test_support.h"
+#include "tools/casedump/case_facts.h"
 #include "tools/casedump/case_print.h"
 #include "tools/casedump/chart_scale.h"
 #include "tools/casedump/chart_series.h"
@@ -130,25 +131,6 @@ std::string withoutEscapes(const std::string& text) {
   return out;
 }
 
-size_t columnsOf(const std::string& line) {
-  size_t n = 0;
-  for (char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return n;
-}
-
-// The charts of a text: runs of lines between empty ones.
-std::vector<std::vector<std::string>> chartsIn(const std::string& text) {
-  std::vector<std::vector<std::string>> charts(1);
-  for (const std::string& line : test::lines(withoutEscapes(text))) {
-    if (line.empty()) {
-      charts.emplace_back();
-    } else {
-      charts.back().push_back(line);
-    }
-  }
-  return charts;
-}
-
 // Whatever the amounts and however many rows, each chart keeps to 80x24 and
 // draws nothing left of its axis; the years of the first and last rows
 // stand under it.
@@ -173,11 +155,11 @@ TEST(ChartText, EveryChartFitsEightyByTwentyFourWhateverTheValues) {
     for (const ChartStyle style : {ChartStyle{true, true}, ChartStyle{false, false}}) {
       SCOPED_TRACE(std::string(c.what) + (style.utf8 ? " in UTF-8" : " in ASCII"));
       const std::string text = formatChart("C_AUTO_C.ADV", c.contents, style);
-      const std::vector<std::vector<std::string>> charts = chartsIn(text);
+      const std::vector<std::vector<std::string>> charts = test::paragraphs(withoutEscapes(text));
       ASSERT_EQ(charts.size(), c.charts) << text;
       for (const std::vector<std::string>& chart : charts) {
         EXPECT_LE(chart.size(), kMostChartLines) << text;
-        for (const std::string& line : chart) EXPECT_LE(columnsOf(line), kTextWidth) << line;
+        for (const std::string& line : chart) EXPECT_LE(displayWidth(line), kTextWidth) << line;
         // Between the heading and the bottom axis: a label, then the axis.
         const size_t axisColumn = chart[chart.size() - 3].find(style.utf8 ? "\u2514" : "+");
         for (size_t row = 1; row + 3 < chart.size(); ++row) {
@@ -286,6 +268,9 @@ TEST(ChartSvg, StandsAloneAndKeepsEveryPointInsideItsPlot) {
     }
     EXPECT_EQ(count, 3u) << points;
   }
+  // A line of one point is drawn as nothing: one row gets a dot a series.
+  const std::string one = formatSvg(advWith({{1, 2, 3}}));
+  EXPECT_EQ(attributeValues(one, "r"), (std::vector<std::string>{"4", "4", "4"}));
   // An .SPD's two tables stand one above the other; no rows, no lines.
   const std::string spd = formatSvg(spdWith(2, 7));
   EXPECT_EQ(attributeValues(spd, "data-series").size(), 4u);
