@@ -2,9 +2,9 @@
 #include "tools/casedump/chart_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <cstdint>
 #include <vector>
 
 #include "tools/casedump/case_facts.h"
@@ -23,11 +23,11 @@ constexpr const char* kPlain = "\x1b[0m";
 
 // The glyphs of each style.
 struct Glyphs {
-  const char* axis;  // beside a row of values
-  const char* tick;  // beside a row with a tick label
+  const char* axis;      // beside a row of values
+  const char* tick;      // beside a row with a tick label
   const char* corner;
-  const char* rule;     // the axis along the bottom
-  const char* yearTick; // on it, under the first and last rows
+  const char* rule;      // the axis along the bottom
+  const char* yearTick;  // on it, under the first and last rows
   int dotsAcross, dotsDown;  // to a cell
 };
 constexpr Glyphs kUtf8{"\u2502", "\u2524", "\u2514", "\u2500", "\u252c", 2, 4};
@@ -56,8 +56,14 @@ class Plot {
       dot(x0, y0, series);
       if (x0 == x1 && y0 == y1) return;
       const int twice = 2 * error;
-      if (twice >= dy) error += dy, x0 += sx;
-      if (twice <= dx) error += dx, y0 += sy;
+      if (twice >= dy) {
+        error += dy;
+        x0 += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        y0 += sy;
+      }
     }
   }
 
