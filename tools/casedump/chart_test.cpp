@@ -105,14 +105,14 @@ core::CaseFileContents advWith(const std::vector<std::vector<int32_t>>& rows) {
   return c;
 }
 
-core::CaseFileContents spdWith(size_t count, int32_t value) {
+core::CaseFileContents spdWith(size_t count, int32_t value, int32_t other) {
   core::CaseFileContents c;
   c.form = core::CaseFileContents::Form::spd;
   for (size_t i = 0; i < count; ++i) {
     core::SplitDollarRow r{};
     r.year = static_cast<int16_t>(i + 1);
     r.equity = r.receivableA = value;
-    r.benefit = r.receivableB = -value;
+    r.benefit = r.receivableB = other;
     c.splitRows.push_back(r);
   }
   return c;
@@ -148,8 +148,8 @@ TEST(ChartText, EveryChartFitsEightyByTwentyFourWhateverTheValues) {
       {"the 32-bit limits", advWith({{kLeast, kMost, 0}, {kMost, kLeast, kLeast}}), 1},
       {"one row", advWith({{kMost, kMost, kMost}}), 1},
       {"a hundred rows", advWith(hundred), 1},
-      {"eighty split-dollar rows", spdWith(80, kLeast), 2},
-      {"one split-dollar row", spdWith(1, 0), 2},
+      {"eighty split-dollar rows", spdWith(80, kLeast, kMost), 2},
+      {"one split-dollar row", spdWith(1, 0, 0), 2},
   };
   for (const Case& c : cases) {
     for (const ChartStyle style : {ChartStyle{true, true}, ChartStyle{false, false}}) {
@@ -272,7 +272,7 @@ TEST(ChartSvg, StandsAloneAndKeepsEveryPointInsideItsPlot) {
   const std::string one = formatSvg(advWith({{1, 2, 3}}));
   EXPECT_EQ(attributeValues(one, "r"), (std::vector<std::string>{"4", "4", "4"}));
   // An .SPD's two tables stand one above the other; no rows, no lines.
-  const std::string spd = formatSvg(spdWith(2, 7));
+  const std::string spd = formatSvg(spdWith(2, 7, -7));
   EXPECT_EQ(attributeValues(spd, "data-series").size(), 4u);
   EXPECT_NE(spd.find("second yearly table"), std::string::npos);
   const std::string empty = formatSvg(core::CaseFileContents{});
