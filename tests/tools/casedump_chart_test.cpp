@@ -167,15 +167,16 @@ std::string bytesOf(const T& value) {
   return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// An .ADV of `rows` rows, the first of year `firstYear`.
-std::string advFile(int rows, int16_t firstYear = 1) {
+// An .ADV of `rows` rows, the first of year `firstYear`, the cash value
+// growing by `growth` a year under a level death benefit.
+std::string advFile(int rows, int16_t firstYear = 1, int32_t growth = 1000) {
   core::CaseHeader header{};
   std::strcpy(header.insuredName, "JANE Q AGENT");
   std::string bytes = bytesOf(header);
   for (int i = 0; i < rows; ++i) {
     core::YearRow r{};
     r.year = static_cast<int16_t>(firstYear + i);
-    r.cashValue = 1000 * i;
+    r.cashValue = growth * i;
     r.deathBenefit = 100000;
     bytes += bytesOf(r);
   }
@@ -316,23 +317,23 @@ TEST(CasedumpChart, ColourOnATerminalUnlessRefused) {
   }
 }
 
-// On a real terminal of 80x24 the chart and the line after it fit: nothing
-// wraps or scrolls away, and the colours are there.
+// On a real terminal of 80x24 the tallest chart and the prompt after it
+// fit: nothing wraps or scrolls away, and the colours are there.
 TEST(CasedumpChart, FitsARealTerminalOfEightyByTwentyFour) {
   if (TmuxSession::tmuxPath().empty()) GTEST_SKIP() << "tmux is not installed: the terminal test is skipped";
   TempDir dir;
-  dir.write("C_AUTO_C.ADV", advFile(40));
+  dir.write("C_AUTO_C.ADV", advFile(40, 1, 3000));  // 0 to 120,000: six ticks, 19 rows
   RunOptions options = inLocale("C.UTF-8");
   options.cwd = dir.path();
   const std::vector<std::string> chart = lines(casedump({"--chart", "C_AUTO_C.ADV"}, options).out);
-  ASSERT_LE(chart.size(), 23u);
+  ASSERT_EQ(chart.size(), 23u);
   TmuxSession pane(dir.path());
   ASSERT_TRUE(pane.start("#!/bin/sh\n"
                          "cd '" + dir.path() + "'\n"
                          "export LANG=C.UTF-8\n"
                          "unset LC_ALL LC_CTYPE NO_COLOR\n"
                          "'" + binPath("casedump") + "' --chart C_AUTO_C.ADV\n"
-                         "echo DONE\n"
+                         "printf DONE\n"
                          "exec sleep 60\n",
                          80, 24));
   ASSERT_TRUE(pane.waitFor("DONE")) << pane.capture();
