@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev attr groff-base \
-  e2fsprogs mount lintian dpkg-dev file
+  e2fsprogs mount lintian dpkg-dev file libxml2-utils librsvg2-bin
 jobs=$(nproc)
 fuzz_seconds=${QVX_FUZZ_SECONDS:-20}
 

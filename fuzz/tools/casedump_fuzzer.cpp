@@ -1,16 +1,19 @@
 // Any bytes as a case file for casedump, and as a name or a line for a
 // terminal. Besides the sanitizers' checks: no line of the text but its
-// heading runs past 80 columns, a brief line cut for a terminal ends there,
-// and no control character survives the terminal forms.
+// heading runs past 80 columns, nor the heading of a sound file of the years
+// a converter writes under a case file's name, a brief line cut for a
+// terminal ends there, and no control character survives the terminal forms.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "converters/core/case_reader.h"
 #include "platform/host/visible_text.h"
 #include "tools/casedump/case_damage.h"
+#include "tools/casedump/case_facts.h"
 #include "tools/casedump/case_json.h"
 #include "tools/casedump/case_print.h"
 
@@ -51,8 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qvx::core::CaseFileContents contents;
   std::string error;
   if (qvx::core::readCaseFile(bytes, name, contents, error)) {
-    qvx::casedump::findDamage(bytes, contents);
-    check(longestLineAfterTheFirst(qvx::casedump::formatText(name, contents)) <= qvx::casedump::kTextWidth);
+    const bool sound = qvx::casedump::findDamage(bytes, contents).empty();
+    const std::string text = qvx::casedump::formatText(name, contents);
+    check(longestLineAfterTheFirst(text) <= qvx::casedump::kTextWidth);
+    const std::optional<qvx::casedump::YearSpan> years = qvx::casedump::yearSpan(contents);
+    if (sound && (!years || years->last <= qvx::core::kYearRows))
+      check(text.find('\n') <= qvx::casedump::kTextWidth);
     qvx::casedump::formatJson(bytes.substr(0, 64), contents);
     const qvx::casedump::BriefLine line = qvx::casedump::briefLine(name, contents);
     const std::string cut = qvx::casedump::formatBrief({line}, 80);

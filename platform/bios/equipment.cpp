@@ -1,18 +1,12 @@
 // The equipment list on the host; see equipment.h.
 #include "platform/bios/equipment.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/host/mounts.h"
+#include "platform/host/output_style.h"
 
 namespace qvx::bios {
 
-bool initialVideoModeMonochrome() {
-  const char* noColor = std::getenv("NO_COLOR");
-  const char* term = std::getenv("TERM");
-  return (noColor != nullptr && noColor[0] != '\0') || (term != nullptr && std::strcmp(term, "dumb") == 0);
-}
+bool initialVideoModeMonochrome() { return host::colourRefused(); }
 
 uint16_t equipmentList() {
   uint16_t word = initialVideoModeMonochrome() ? kEquipVideoMono80 : kEquipVideoColour80;

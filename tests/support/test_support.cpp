@@ -97,6 +97,18 @@ std::vector<std::string> lines(const std::string& text) {
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+std::vector<std::vector<std::string>> paragraphs(const std::string& text) {
+  std::vector<std::vector<std::string>> out(1);
+  for (const std::string& line : lines(text)) {
+    if (line.empty()) {
+      out.emplace_back();
+    } else {
+      out.back().push_back(line);
+    }
+  }
+  return out;
+}
+
 bool eventually(const std::function<bool()>& done) {
   for (int i = 0; i < 20000; ++i) {
     if (done()) return true;

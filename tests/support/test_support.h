@@ -40,6 +40,8 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::vector<std::string> lines(const std::string& text);
 // Its first line, without the "\n".
 std::string firstLine(const std::string& text);
+// Its lines in runs between empty lines (a chart, a paragraph).
+std::vector<std::vector<std::string>> paragraphs(const std::string& text);
 
 // Until `done` holds, asked every millisecond for at most 20 s; false when it
 // never did.

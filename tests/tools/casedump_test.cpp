@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "qvx/version.h"
 #include "tests/support/converter_check.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/converted_samples.h"
 
 namespace qvx::test {
 namespace {
@@ -26,7 +26,8 @@ RunResult casedump(const std::vector<std::string>& args) {
   return run(binPath("casedump"), args, options);
 }
 
-constexpr const char* kUsage = "Usage: casedump [--json | --brief] FILE...";
+constexpr const char* kUsage = "Usage: casedump [--json | --brief | --chart] FILE...";
+constexpr const char* kUsageAfter = "       casedump --svg OUT FILE";
 
 template <typename T>
 std::string bytesOf(const T& value) {
@@ -195,41 +196,6 @@ TEST(Casedump, ReportsWhatNoCaseWriterPutsInAFileOfAValidSize) {
   }
 }
 
-// Every sample print file, converted by its converter once for the tests
-// below: the case files of each family in a folder of its own, beside the
-// earlier ones moved aside to their hexadecimal names.
-class ConvertedSamples : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    for (const char* family : {"vantor", "surv", "zeph"}) {
-      const std::string in = std::string(family) + "-in", out = std::string(family) + "-out";
-      dir_->mkdir(in);
-      dir_->mkdir(out);
-      for (const auto& sample :
-           std::filesystem::directory_iterator(sourcePath(std::string("examples/print/") + family)))
-        writeFile(dir_->file(in + "/" + sample.path().filename().string()), readFile(sample.path().string()));
-      RunResult r = runConverter(std::string(family) + "conv", dir_->file(in), dir_->file(out), dir_->path());
-      ASSERT_EQ(r.exitCode, 0) << family << ": " << r.out;
-      folders_.push_back(dir_->file(out));
-      for (const std::string& name : dir_->list(out)) caseFiles_.push_back(dir_->file(out + "/" + name));
-    }
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-    folders_.clear();
-    caseFiles_.clear();
-  }
-
-  static TempDir* dir_;
-  static std::vector<std::string> folders_;
-  static std::vector<std::string> caseFiles_;
-};
-TempDir* ConvertedSamples::dir_ = nullptr;
-std::vector<std::string> ConvertedSamples::folders_;
-std::vector<std::string> ConvertedSamples::caseFiles_;
-
 // The value of `key` in compact JSON as its raw token ("\"Male\"", "250000").
 std::string jsonToken(const std::string& json, const std::string& key) {
   size_t at = json.find("\"" + key + "\":");
@@ -290,14 +256,15 @@ std::string textField(const std::string& text, const std::string& label) {
 }
 
 // The converters' case files of both forms are sound, and every line of
-// their text but the heading (which holds the path) fits 80 columns.
+// their text but the heading (which holds the path) fits 80 columns; named
+// as in their folder, the headings fit too.
 TEST_F(ConvertedSamples, CaseFilesAreSoundAndTheirTextFitsEightyColumns) {
   ASSERT_GE(caseFiles_.size(), 13u);
   RunResult r = casedump(caseFiles_);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("loan array"), std::string::npos);
-  EXPECT_NE(r.out.find("split-dollar case file (.SPD)"), std::string::npos);
+  EXPECT_NE(r.out.find("), loans\n"), std::string::npos);
+  EXPECT_NE(r.out.find(": case file (.SPD), split dollar, "), std::string::npos);
   size_t headings = 0;
   for (const std::string& line : lines(r.out)) {
     if (line.starts_with(dir_->path())) {
@@ -307,6 +274,13 @@ TEST_F(ConvertedSamples, CaseFilesAreSoundAndTheirTextFitsEightyColumns) {
     EXPECT_LE(line.size(), 80u) << line;
   }
   EXPECT_EQ(headings, caseFiles_.size());
+  for (const std::string& folder : folders_) {
+    RunOptions options;
+    options.cwd = folder;
+    r = run(binPath("casedump"), dir_->list(folder.substr(dir_->path().size() + 1)), options);
+    EXPECT_EQ(r.exitCode, 0);
+    for (const std::string& line : lines(r.out)) EXPECT_LE(line.size(), 80u) << line;
+  }
 }
 
 // A folder of case files, most of them under hexadecimal names: one line

@@ -98,6 +98,36 @@ std::optional<std::string> interestRatePercent(int32_t thousandths) {
   return std::string(text);
 }
 
+std::string amountText(int64_t value, bool separators) {
+  const std::string digits = std::to_string(value);
+  if (!separators) return digits;
+  std::string s;
+  const size_t start = digits[0] == '-' ? 1 : 0;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > start && (digits.size() - i) % 3 == 0) s += ',';
+    s += digits[i];
+  }
+  return s;
+}
+
+std::string cutShown(const std::string& text, size_t room) {
+  std::string shown = shownBytes(text);
+  if (shown.size() <= room) return shown;
+  shown.clear();
+  for (char c : text) {
+    const std::string one = shownBytes(std::string(1, c));
+    if (shown.size() + one.size() + 3 > room) break;
+    shown += one;
+  }
+  return shown + "...";
+}
+
+size_t displayWidth(const std::string& text) {
+  size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
 std::string shownBytes(const std::string& bytes) {
   std::string out;
   for (char ch : bytes) {

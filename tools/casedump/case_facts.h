@@ -47,9 +47,18 @@ std::vector<std::string> summaryFlagNames(uint8_t flags);
 // which the converters leave when the report gives no rate.
 std::optional<std::string> interestRatePercent(int32_t thousandths);
 
+// An amount as casedump writes it: "-1,250,000", or "-1250000" without
+// the separators.
+std::string amountText(int64_t value, bool separators = true);
+
 // Bytes as casedump shows a case file's texts: printable ASCII as it is,
 // any other byte as \xNN (the texts are in the PC character set).
 std::string shownBytes(const std::string& bytes);
+// A text as shown, cut to `room` columns with "..." when it is longer; the
+// cut falls between shown bytes, never inside an escape.
+std::string cutShown(const std::string& text, size_t room);
+// The columns a UTF-8 text takes on a terminal, one a character.
+size_t displayWidth(const std::string& text);
 // The two source code bytes in that form ("0D", "\x00\x00").
 std::string sourceCodeShown(const core::CaseHeader& h);
 

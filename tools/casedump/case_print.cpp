@@ -2,7 +2,6 @@
 #include "tools/casedump/case_print.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <optional>
 
@@ -17,19 +16,6 @@ using core::CaseHeader;
 constexpr size_t kLabelWidth = 17;                 // "Age at year end" and two blanks
 constexpr size_t kValueColumn = 2 + kLabelWidth;   // where every value starts
 constexpr const char* kPossiblyCut = "(fills its field: possibly cut)";
-
-std::string amount(int32_t v, bool separators) {
-  char digits[16];
-  int n = std::snprintf(digits, sizeof digits, "%" PRId32, v);
-  if (!separators) return digits;
-  std::string s;
-  int start = digits[0] == '-' ? 1 : 0;
-  for (int i = 0; i < n; ++i) {
-    if (i > start && (n - i) % 3 == 0) s += ',';
-    s += digits[i];
-  }
-  return s;
-}
 
 std::string padLeft(const std::string& s, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
@@ -112,7 +98,7 @@ std::string headerText(const CaseHeader& h) {
   s += fieldLine("Issue age", std::to_string(int{h.issueAge}));
   s += textField(texts.sexText, sexMeaning(texts.sexText.text));
   s += textField(texts.riskClass, nullptr);
-  s += fieldLine("Face amount", amount(h.faceAmount, true));
+  s += fieldLine("Face amount", amountText(h.faceAmount));
   const int32_t rate = h.interestRate;
   const std::optional<std::string> percent = interestRatePercent(rate);
   s += fieldLine("Interest rate", (percent ? *percent + "%" : std::string("not set")) + " (" + std::to_string(rate) + ")");
@@ -140,7 +126,7 @@ std::string tableWith(const std::vector<int>& years, const std::vector<Column>& 
   std::vector<size_t> widths;
   for (const Column& c : columns) {
     size_t w = std::string(c.heading).size();
-    for (int32_t v : c.values) w = std::max(w, amount(v, separators).size());
+    for (int32_t v : c.values) w = std::max(w, amountText(v, separators).size());
     widths.push_back(w);
   }
   std::string s = "  " + padLeft("Year", yearWidth);
@@ -148,7 +134,8 @@ std::string tableWith(const std::vector<int>& years, const std::vector<Column>& 
   s += "\n";
   for (size_t row = 0; row < years.size(); ++row) {
     s += "  " + padLeft(std::to_string(years[row]), yearWidth);
-    for (size_t i = 0; i < columns.size(); ++i) s += "  " + padLeft(amount(columns[i].values[row], separators), widths[i]);
+    for (size_t i = 0; i < columns.size(); ++i)
+      s += "  " + padLeft(amountText(columns[i].values[row], separators), widths[i]);
     s += "\n";
   }
   return s;
@@ -170,7 +157,7 @@ std::string arrayText(const char* title, const core::YearArray& a) {
   for (int i = 0; i < core::kYearRows; ++i) {
     if (a.entry[i] == 0) continue;
     char line[64];
-    std::snprintf(line, sizeof line, "    year %3d  %14s\n", i + 1, amount(a.entry[i], true).c_str());
+    std::snprintf(line, sizeof line, "    year %3d  %14s\n", i + 1, amountText(a.entry[i]).c_str());
     s += line;
     any = true;
   }
@@ -187,33 +174,13 @@ std::string rowsText(const CaseFileContents& c) {
   return s + " (years " + std::to_string(span->first) + " to " + std::to_string(span->last) + ")";
 }
 
-size_t displayWidth(const std::string& s) {
-  size_t n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return n;
-}
-
-// A text as shown, cut to `room` columns with "..." when it is longer; the
-// cut falls between shown bytes, never inside an escape.
-std::string cutShown(const std::string& text, size_t room) {
-  std::string shown = shownBytes(text);
-  if (shown.size() <= room) return shown;
-  shown.clear();
-  for (char c : text) {
-    const std::string one = shownBytes(std::string(1, c));
-    if (shown.size() + one.size() + 3 > room) break;
-    shown += one;
-  }
-  return shown + "...";
-}
-
 }  // namespace
 
 std::string formatText(const std::string& name, const CaseFileContents& c) {
   std::string s;
   if (c.form == CaseFileContents::Form::adv) {
-    s += name + ": case file (.ADV), " + rowsText(c) + (c.hasLoans ? ", loan array" : "") +
-         (c.hasCredits ? ", credit array" : "") + "\n";
+    s += name + ": case file (.ADV), " + rowsText(c) + (c.hasLoans ? ", loans" : "") + (c.hasCredits ? ", credits" : "") +
+         "\n";
     s += headerText(c.header);
     std::vector<int> years;
     std::vector<Column> columns = {
@@ -232,8 +199,7 @@ std::string formatText(const std::string& name, const CaseFileContents& c) {
     return s;
   }
   const char* kind = planKindMeaning(c.planKind);
-  s += name + ": split-dollar case file (.SPD), " + (kind != nullptr ? kind : "unknown plan kind") + ", " +
-       rowsText(c) + "\n";
+  s += name + ": case file (.SPD), " + (kind != nullptr ? kind : "unknown plan kind") + ", " + rowsText(c) + "\n";
   s += fieldLine("Plan kind", withMeaning(std::to_string(int{c.planKind}), kind));
   s += headerText(c.header);
   if (c.splitRows.empty()) return s;
@@ -269,7 +235,7 @@ BriefLine briefLine(const std::string& name, const CaseFileContents& c) {
   b.years = !span ? "-"
                   : span->first == span->last ? std::to_string(span->first)
                                               : std::to_string(span->first) + "-" + std::to_string(span->last);
-  b.face = amount(c.header.faceAmount, true);
+  b.face = amountText(c.header.faceAmount);
   const HeaderTexts texts = headerTexts(c.header);
   b.insured = texts.insuredName.text;
   b.plan = texts.planTitle.text;

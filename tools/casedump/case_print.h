@@ -1,8 +1,11 @@
 // Printing a case file for people: the whole file as aligned text, or one
-// brief line. Everything but the file name fits 80 columns: long texts wrap
-// under their field, and a table whose amounts would run past column 80 with
-// thousands separators is printed without them. The file name is taken as
-// given: the caller has made it fit for where it goes (visible_text.h).
+// brief line. The text fits 80 columns: long texts wrap under their field,
+// and a table whose amounts would run past column 80 with thousands
+// separators is printed without them. The heading keeps within 80 for a
+// case file named as in its folder (up to 12 characters: C_AUTO_C.SPD,
+// 27b25a80.ADV) with the years a converter writes (1 to 100); a longer path
+// makes it longer. The file name is taken as given: the caller has made it
+// fit for where it goes (visible_text.h).
 #pragma once
 
 #include <cstddef>

@@ -49,7 +49,7 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 TEST(CasePrint, TextNamesFieldsAndSpellsOutFlags) {
   std::string text = formatText("C_AUTO_C.ADV", sampleAdv());
-  EXPECT_TRUE(has(text, "C_AUTO_C.ADV: case file (.ADV), 1 row (year 1), loan array\n")) << text;
+  EXPECT_TRUE(has(text, "C_AUTO_C.ADV: case file (.ADV), 1 row (year 1), loans\n")) << text;
   EXPECT_TRUE(has(text, "\n  Face amount      1,250,000\n"));
   EXPECT_TRUE(has(text, "\n  Interest rate    8.250% (8250)\n"));
   EXPECT_TRUE(has(text, "\n  Summary flags    0x05 (premium changes, death benefit changes)\n"));
@@ -57,7 +57,7 @@ TEST(CasePrint, TextNamesFieldsAndSpellsOutFlags) {
                         "     1   -1,200           0           0        100,000              0\n"))
       << text;
   EXPECT_TRUE(has(text, "year   5           1,000"));
-  EXPECT_TRUE(has(formatText("C_AUTO_C.SPD", sampleSpd()), "C_AUTO_C.SPD: split-dollar case file (.SPD), executive "
+  EXPECT_TRUE(has(formatText("C_AUTO_C.SPD", sampleSpd()), "C_AUTO_C.SPD: case file (.SPD), executive "
                                                            "bonus, 1 row (year 1)\n  Plan kind        2 (executive bonus)\n"));
 }
 
@@ -187,6 +187,27 @@ TEST(CasePrint, EveryLineFitsEightyColumnsWhateverTheFileHolds) {
   for (const std::string& line : test::lines(blankText)) EXPECT_LE(line.size(), kTextWidth);
   // Ordinary amounts keep their separators.
   EXPECT_TRUE(has(formatText("NAME", sampleAdv()), "100,000"));
+}
+
+// The heading of a case file named as in its folder fits too, for the
+// longest a converter can write: 100 rows with both arrays, 80 split-dollar
+// rows of the longest kind.
+TEST(CasePrint, TheHeadingOfACaseFileNamedAsInItsFolderFitsEightyColumns) {
+  core::CaseFileContents adv;
+  for (int16_t year = 1; year <= core::kYearRows; ++year) {
+    core::YearRow r{};
+    r.year = year;
+    adv.rows.push_back(r);
+  }
+  adv.hasLoans = adv.hasCredits = true;
+  core::CaseFileContents spd = sampleSpd(80);
+  const std::string advHeading = "27b25a80.ADV: case file (.ADV), 100 rows (years 1 to 100), loans, credits";
+  EXPECT_EQ(test::firstLine(formatText("27b25a80.ADV", adv)), advHeading);
+  EXPECT_EQ(test::firstLine(formatText("C_AUTO_C.SPD", spd)),
+            "C_AUTO_C.SPD: case file (.SPD), executive bonus, 80 rows (years 1 to 80)");
+  spd.planKind = 1;
+  for (const std::string& heading : {advHeading, test::firstLine(formatText("C_AUTO_C.SPD", spd))})
+    EXPECT_LE(heading.size(), kTextWidth) << heading;
 }
 
 TEST(CasePrint, BriefLinesStandInColumnsAndACutIsShown) {

@@ -1,10 +1,12 @@
-// casedump [--json | --brief] FILE...: prints .ADV and .SPD case files as a
-// person would want to read them; --brief one line per case file; --json
-// the same facts as JSON (one object for one FILE, else an array). "-"
-// reads one case file from standard input; a directory stands for the case
-// files in it. Exit status 0 when every file was read and sound, 1 when some
-// file could not be read or is damaged (each cause on standard error, one
-// line naming the path), 2 for a usage error.
+// casedump [--json | --brief | --chart] FILE...: prints .ADV and .SPD case
+// files as a person would want to read them; --brief one line per case
+// file; --json the same facts as JSON (one object for one FILE, else an
+// array); --chart the yearly rows as line charts. casedump --svg OUT FILE
+// writes the chart of one case file as an SVG file. "-" reads one case file
+// from standard input; a directory stands for the case files in it. Exit
+// status 0 when every file was read and sound, 1 when some file could not
+// be read or is damaged, or the SVG file could not be written (each cause on
+// standard error, one line naming the path), 2 for a usage error.
 //
 // Names go to a terminal with their control characters quoted, as ls does;
 // to a pipe or a file as they are.
@@ -26,12 +28,15 @@
 #include "tools/casedump/case_json.h"
 #include "tools/casedump/case_load.h"
 #include "tools/casedump/case_print.h"
+#include "tools/casedump/chart_output.h"
 
 namespace {
 
 using qvx::host::nameFor;
 
-constexpr const char* kUsage = "Usage: casedump [--json | --brief] FILE...\n";
+constexpr const char* kUsage =
+    "Usage: casedump [--json | --brief | --chart] FILE...\n"
+    "       casedump --svg OUT FILE\n";
 constexpr const char* kStandardInput = "(standard input)";
 
 void usage(FILE* to) {
@@ -42,10 +47,14 @@ void usage(FILE* to) {
              "  --brief     one line per case file: its name, form, rows, the years they\n"
              "              cover, face amount, insured and plan\n"
              "  --json      the same facts as JSON: an object, or an array for several files\n"
+             "  --chart     the yearly rows as line charts of 80x24: the cash value, death\n"
+             "              benefit and account value; an .SPD's two tables each in one\n"
+             "  --svg OUT   the same chart of one FILE written to OUT as an SVG file (- for\n"
+             "              standard output), whole or not at all\n"
              "  -h, --help  this text\n"
              "  --version   the package version\n"
-             "Exit status 0, 1 when a file could not be read or is damaged, 2 for a usage\n"
-             "error.\n",
+             "Exit status 0, 1 when a file could not be read or is damaged or OUT could not\n"
+             "be written, 2 for a usage error.\n",
              to);
 }
 
@@ -105,7 +114,9 @@ size_t briefWidth() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool json = false, brief = false, standardInput = false;
+  bool json = false, brief = false, chart = false, standardInput = false;
+  const char* svg = nullptr;  // OUT
+  std::vector<std::string> forms;  // the options that choose a form, as given
   std::vector<std::string> operands;
   qvx::host::OptionReader reader(argc, argv);
   qvx::host::Argument arg{};
@@ -117,15 +128,32 @@ int main(int argc, char** argv) {
       case qvx::host::Argument::Kind::version:
         qvx::printVersion("casedump");
         return 0;
-      case qvx::host::Argument::Kind::option:
+      case qvx::host::Argument::Kind::option: {
+        std::string form = arg.text;
         if (std::strcmp(arg.text, "--json") == 0) {
           json = true;
         } else if (std::strcmp(arg.text, "--brief") == 0) {
           brief = true;
+        } else if (std::strcmp(arg.text, "--chart") == 0) {
+          chart = true;
+        } else if (std::strcmp(arg.text, "--svg") == 0 || std::strncmp(arg.text, "--svg=", 6) == 0) {
+          // OUT is the next argument whatever it looks like, as getopt takes it.
+          form = "--svg";
+          if (svg != nullptr) return usageError("--svg given more than once (a chart goes to one OUT)");
+          if (arg.text[5] == '=') {
+            svg = arg.text + 6;
+          } else if (arg.index + 1 < argc) {
+            svg = argv[arg.index + 1];
+            reader.skip(1);
+          } else {
+            return usageError("--svg needs the file to write (--svg OUT FILE)");
+          }
         } else {
           return usageError("unknown option \"" + nameFor(stderr, arg.text) + "\"");
         }
+        if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
         break;
+      }
       case qvx::host::Argument::Kind::operand:
         // "-" is standard input, after "--" too, as for other commands; a
         // file of that name is "./-".
@@ -139,6 +167,12 @@ int main(int argc, char** argv) {
   }
   if (operands.empty()) return usageError("no case file given");
   if (json && brief) return usageError("--json and --brief do not go together (the JSON holds every fact)");
+  if (forms.size() > 1) return usageError(forms[0] + " and " + forms[1] + " do not go together (one form at a time)");
+  if (svg != nullptr) {
+    std::string why;
+    if (!qvx::casedump::svgArgumentsFit(svg, operands, why)) return usageError(why);
+    if (isDirectory(operands[0])) return usageError("--svg charts one case file: " + nameFor(stderr, operands[0]) + " is a directory");
+  }
 
   int status = 0;
   std::vector<Item> items;
@@ -155,6 +189,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> objects;
   std::vector<qvx::casedump::BriefLine> briefLines;
+  size_t charted = 0;
   for (const Item& item : items) {
     std::string bytes, error;
     qvx::core::CaseFileContents contents;
@@ -166,7 +201,20 @@ int main(int argc, char** argv) {
       continue;
     }
     std::vector<std::string> damage = qvx::casedump::findDamage(bytes, contents);
-    if (json) {
+    if (svg != nullptr) {
+      // Nothing is made of a damaged file.
+      for (const std::string& d : damage) fault(item.shown(), "damaged: " + d);
+      if (!damage.empty() || !qvx::casedump::writeSvg(svg, contents, error)) {
+        fault(svg, damage.empty() ? error : "not written, as the case file is damaged");
+        status = 1;
+      }
+      continue;
+    }
+    if (chart) {
+      if (charted++ > 0) std::fputs("\n", stdout);
+      std::fputs(qvx::casedump::chartFor(stdout, nameFor(stdout, item.shown()), contents).c_str(), stdout);
+      std::fflush(stdout);
+    } else if (json) {
       objects.push_back(qvx::casedump::formatJson(item.forJson(), contents, damage));
     } else if (brief) {
       briefLines.push_back(qvx::casedump::briefLine(nameFor(stdout, item.shown()), contents));
