@@ -410,6 +410,26 @@ UndeletableEntries::~UndeletableEntries() {
   close(fd);
 }
 
+std::string whyNoOtherUsers() {
+  if (geteuid() != 0) return "acting as other local users needs root";
+  if (access(kSetpriv, X_OK) != 0) return std::string("acting as other local users needs ") + kSetpriv;
+  return "";
+}
+
+std::vector<std::string> asUser(unsigned uid, const std::vector<std::string>& command,
+                                const std::vector<unsigned>& groups) {
+  std::vector<std::string> args = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid)};
+  if (groups.empty()) {
+    args.push_back("--clear-groups");
+  } else {
+    std::string list;
+    for (unsigned g : groups) list += (list.empty() ? "" : ",") + std::to_string(g);
+    args.push_back("--groups=" + list);
+  }
+  args.insert(args.end(), command.begin(), command.end());
+  return args;
+}
+
 std::string binPath(const std::string& name) {
   const char* bin = std::getenv("QVX_BIN");
   return std::string(bin != nullptr && bin[0] != '\0' ? bin : QVX_DEFAULT_BIN) + "/" + name;
