@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,20 @@ pid_t childNamed(pid_t parent, const std::string& name) {
     }
     if (proc != nullptr) closedir(proc);
     usleep(10 * 1000);
+  }
+  return -1;
+}
+
+// Field `n` (from 1) of /proc/PID/stat, or -1: 5 is the process group, 8
+// the foreground group of its terminal.
+long statField(pid_t pid, int n) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return -1;
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= n && rest >> field; ++i) {
+    if (i == n) return std::atol(field.c_str());
   }
   return -1;
 }
@@ -721,6 +736,65 @@ TEST_F(MenuProgram, StoppedFromItsShellTheMenuGivesTheTerminalBack) {
   EXPECT_TRUE(screen.waitFor("STATUS-0")) << screen.text();
   screen.type("exit\r");
   EXPECT_EQ(screen.wait(), 0);
+}
+
+// Rows whose program cannot be started (a file without the right to run it,
+// a script whose interpreter is missing) from an interactive shell and from
+// "sh -c", as a start-up script runs the menu: each shows the error box,
+// takes a key and shows the menu again, which still has the terminal (its
+// foreground group, and its mode).
+TEST_F(MenuProgram, AProgramThatCannotBeStartedLeavesTheMenuItsTerminal) {
+  dir.write("plain", "not a program\n");
+  ASSERT_EQ(chmod(dir.file("plain").c_str(), 0644), 0);
+  dir.write("script", "#!/nonexistent/interpreter\necho hi\n");
+  ASSERT_EQ(chmod(dir.file("script").c_str(), 0755), 0);
+  menu("Menu\r\nPlain,plain\r\nScript,script\r\nTerminal,prog,+size\r\n");
+  options.env["PS1"] = "SHELL> ";
+  const std::string menuThenStatus = test::binPath("QVXMENU") + "; echo STATUS-$?";
+  struct Case {
+    const char* shell;
+    bool interactive;
+    std::vector<std::string> args;
+  } cases[] = {{"interactive bash", true, {"--norc", "--noprofile", "-i"}},
+               {"sh -c", false, {"-c", menuThenStatus + "; read line"}}};
+  for (const Case& c : cases) {
+    PtyScreen s;
+    ASSERT_TRUE(s.start(c.interactive ? "/bin/bash" : "/bin/sh", c.args, options)) << c.shell;
+    if (c.interactive) {
+      ASSERT_TRUE(s.waitFor("SHELL> ")) << c.shell;
+      s.type(menuThenStatus + "\r");
+    }
+    ASSERT_TRUE(s.waitFor("Exit to DOS")) << c.shell << s.text();
+    const pid_t menuPid = childNamed(s.pid(), "QVXMENU");
+    ASSERT_GT(menuPid, 0) << c.shell;
+    for (const char* item : {"p", "s"}) {
+      s.type(std::string(item) + "\r");
+      const std::string line = std::string(*item == 'p' ? "plain" : "script") + " is not a valid executable file.";
+      ASSERT_TRUE(s.waitFor(line)) << c.shell << s.text();
+      EXPECT_EQ(statField(menuPid, 8), statField(menuPid, 5)) << c.shell << ": the terminal's foreground is the menu's";
+      EXPECT_EQ(s.mode().c_lflag & (ICANON | ECHO), 0u) << c.shell << ": and its mode the menu's";
+      s.type("k");
+      ASSERT_TRUE(s.waitFor("Exit to DOS")) << c.shell << ": the menu again after " << item << s.text();
+      EXPECT_TRUE(alive(menuPid)) << c.shell;
+      EXPECT_EQ(s.text().find("Stopped"), std::string::npos) << c.shell << s.text();
+    }
+    s.type("t\r");  // and the next row runs
+    EXPECT_EQ(logged("size"), "25|80") << c.shell << s.text();
+    ASSERT_TRUE(s.waitFor("Exit to DOS")) << c.shell;
+    s.pump(100);
+    s.type("\x1b");
+    ASSERT_TRUE(s.waitFor("STATUS-0")) << c.shell << ": the menu ended by its exit item" << s.text();
+    if (c.interactive) {
+      // The shell's line editor has the terminal's mode now.
+      EXPECT_FALSE(s.screen.alternateScreen);
+      s.type("exit\r");
+    } else {
+      expectTerminalBack(s);
+      s.type("\r");
+    }
+    s.wait();
+    dir.write("log", "");
+  }
 }
 
 }  // namespace
