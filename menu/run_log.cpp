@@ -141,6 +141,12 @@ void logProgramNotStarted(const MenuSession& session, const std::string& title, 
          writtenText(session.table, program) + "\n" + "  reason: " + reason + ")\n" + lookedLines(looked));
 }
 
+void logMessageFile(const MenuSession& session, const char* what, const std::string& dosPath,
+                    const std::string& why) {
+  append(heading((std::string("message file ") + what).c_str()) + menuFileLine(session) + "  file: " +
+         host::visibleLine(shownPath(dosPath)) + "\n" + "  reason: " + why + "\n");
+}
+
 void logFatal(const MenuSession& session, const std::string& line, const Looked& looked) {
   append(heading(("fatal: " + bios::cp437ToUtf8Text(line)).c_str()) + menuFileLine(session) + lookedLines(looked));
 }

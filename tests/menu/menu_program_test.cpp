@@ -797,5 +797,98 @@ TEST_F(MenuProgram, AProgramThatCannotBeStartedLeavesTheMenuItsTerminal) {
   }
 }
 
+
+// Another local user in a folder open to all (mode 1777) where the menu
+// runs. Their MENUMSG.QVX, which the user cannot delete, is never taken
+// (their text would be the arguments after every program), and the run log
+// says so once. A menu file there that others may write is refused on the
+// fatal screen; a site's, that only its administrator may write, is used.
+class NeighbourFiles : public MenuProgram {
+ protected:
+  static constexpr unsigned kCaller = 65534, kNeighbour = 65533;
+  void SetUp() override {
+    if (std::string why = test::whyNoOtherUsers(); !why.empty()) GTEST_SKIP() << why;
+    MenuProgram::SetUp();
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    dir.mkdir("shared");
+    ASSERT_EQ(chmod(dir.file("shared").c_str(), 01777), 0);
+    ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), dir.file("shared/prog").c_str()), 0);
+    test::ownHome(options, dir.file("caller"), kCaller);
+    options.env["QVX_CHILD_LOG"] = dir.file("caller/home/log");
+    options.cwd = dir.file("shared");
+  }
+  // `text` as `name` in the shared folder, written by `owner` with `mode`.
+  void file(const std::string& name, const std::string& text, unsigned owner, mode_t mode) {
+    const std::string path = dir.file("shared/" + name);
+    test::RunOptions writer;
+    writer.input = text;
+    test::RunResult r = test::run(test::kSetpriv, test::asUser(owner, {"/bin/sh", "-c", "cat >\"$0\"", path}), writer);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
+  bool startAsCaller() { return screen.start(test::kSetpriv, test::asUser(kCaller, {test::binPath("QVXMENU")}), options); }
+  std::string callerLog(const char* name) {
+    return dir.exists(std::string("caller/") + name) ? dir.read(std::string("caller/") + name) : "";
+  }
+};
+
+TEST_F(NeighbourFiles, ANeighboursMessageFileIsNeverTakenAndSaidOnce) {
+  file("QVXMNU.QVX", "Menu\r\nProg,prog\r\n", kCaller, 0644);
+  file("MENUMSG.QVX", "prog,NEIGHBOURS WORDS\r\n", kNeighbour, 0644);
+  ASSERT_TRUE(startAsCaller());
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
+  for (int run = 0; run < 2; ++run) runAndBack("\r");
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  EXPECT_EQ(callerLog("home/log"), "prog|" + dir.file("shared") + "\nprog|" + dir.file("shared") + "\n")
+      << "the neighbour's words were no program's arguments";
+  const std::string runLog = callerLog("state/qvx/menu.log");
+  const std::string refused = " message file refused\n";
+  const size_t said = runLog.find(refused);
+  ASSERT_NE(said, std::string::npos) << runLog;
+  EXPECT_EQ(runLog.find(refused, said + 1), std::string::npos) << "said once" << runLog;
+  EXPECT_NE(runLog.find("  file: " + dir.file("shared/MENUMSG.QVX") + "\n  reason: owned by another user\n"),
+            std::string::npos)
+      << runLog;
+  EXPECT_TRUE(dir.exists("shared/MENUMSG.QVX"));
+}
+
+TEST_F(NeighbourFiles, AMenuFileOthersMayWriteIsRefusedAndASitesIsUsed) {
+  const std::string rows = "Menu\r\nProg,prog\r\n";
+  // The user's own, left open to all: the neighbour has put a row in it.
+  file("QVXMNU.QVX", rows, kCaller, 0666);
+  file("QVXMNU.QVX", rows + "Theirs,prog,NEIGHBOURS WORDS\r\n", kNeighbour, 0666);
+  ASSERT_TRUE(startAsCaller());
+  ASSERT_TRUE(screen.waitFor("Menu file QVXMNU.QVX is writable by others.")) << screen.text();
+  screen.type("\r");
+  EXPECT_EQ(screen.wait(), 1);
+  EXPECT_NE(callerLog("state/qvx/menu.log").find("fatal: Menu file QVXMNU.QVX is writable by others.\n  menu file: " +
+                                                  dir.file("shared/QVXMNU.QVX") + "\n"),
+            std::string::npos)
+      << callerLog("state/qvx/menu.log");
+
+  // Through QVX, in a folder of a group the neighbour is in, writable by it.
+  dir.mkdir("site");
+  ASSERT_EQ(rename(dir.file("shared/QVXMNU.QVX").c_str(), dir.file("site/QVXMNU.QVX").c_str()), 0);
+  ASSERT_EQ(chown(dir.file("site/QVXMNU.QVX").c_str(), 0, kNeighbour), 0);
+  ASSERT_EQ(chmod(dir.file("site/QVXMNU.QVX").c_str(), 0664), 0);
+  options.env["QVX"] = dir.file("site");
+  std::erase(options.unsetEnv, "QVX");
+  PtyScreen viaQvx;
+  ASSERT_TRUE(viaQvx.start(test::kSetpriv, test::asUser(kCaller, {test::binPath("QVXMENU")}), options));
+  ASSERT_TRUE(viaQvx.waitFor("Menu file QVXMNU.QVX is writable by its group.")) << viaQvx.text();
+  viaQvx.type("\r");
+  EXPECT_EQ(viaQvx.wait(), 1);
+
+  // The site's own, written by its administrator (root) and by no one else.
+  dir.write("site/QVXMNU.QVX", "Menu\r\nSite,prog\r\n");
+  ASSERT_EQ(chmod(dir.file("site/QVXMNU.QVX").c_str(), 0644), 0);
+  PtyScreen site;
+  ASSERT_TRUE(site.start(test::kSetpriv, test::asUser(kCaller, {test::binPath("QVXMENU")}), options));
+  ASSERT_TRUE(site.waitFor("Site")) << site.text();
+  site.type("\x1b");
+  EXPECT_EQ(site.wait(), 0);
+}
+
 }  // namespace
 }  // namespace qvx::menu

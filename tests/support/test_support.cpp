@@ -33,8 +33,10 @@ void makeParents(const std::string& path) {
   }
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
-  ::chmod(path, 0700);
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
+  // Not through a link: that would change the file it points at (a program
+  // of the build that other users' tests run).
+  if (type != FTW_SL) ::chmod(path, 0700);
   return ::remove(path);
 }
 
@@ -428,6 +430,18 @@ std::vector<std::string> asUser(unsigned uid, const std::vector<std::string>& co
   }
   args.insert(args.end(), command.begin(), command.end());
   return args;
+}
+
+void ownHome(RunOptions& options, const std::string& dir, unsigned owner) {
+  const std::pair<const char*, const char*> places[] = {
+      {"HOME", "home"}, {"XDG_STATE_HOME", "state"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_RUNTIME_DIR", "runtime"}};
+  for (const auto& [variable, name] : places) {
+    const std::string path = dir + "/" + name;
+    makeParents(path + "/");
+    if (chown(path.c_str(), owner, owner) != 0 && owner != geteuid()) ADD_FAILURE() << "cannot give " << path << " away";
+    options.env[variable] = path;
+  }
+  chmod((dir + "/runtime").c_str(), 0700);
 }
 
 std::string binPath(const std::string& name) {
