@@ -76,15 +76,19 @@ bool diskettePrompt(MenuSession& session, const MenuRow& row) {
   }
 }
 
-// The program is started by its full path, so where the directory cannot be
-// changed it still runs, in the directory the menu is in.
-void changeToProgram(const std::string& path) {
+// Makes the program's drive and directory current; false (errno set) when
+// they cannot be, and the program is not to run in the directory the menu
+// happens to be in. `path` becomes a full path first, so a program written
+// with a directory below the current one ("TOOLS\PROG.EXE") is still found
+// once that directory is current.
+bool changeToProgram(std::string& path) {
+  (void)normalizePath(path);  // a path too long to normalise is left as it was
   dos::PathParts s = dos::splitPath(path);
-  if (!s.drive.empty()) (void)dos::setCurrentDrive(dos::pathDrive(s.drive));
-  if (s.directory.empty()) return;
+  if (!s.drive.empty() && !dos::setCurrentDrive(dos::pathDrive(s.drive))) return false;
+  if (s.directory.empty()) return true;
   std::string dir(s.directory);
   if (dir.size() > 1) dir.pop_back();
-  (void)dos::changeDirectory(dir.c_str());
+  return dos::changeDirectory(dir.c_str());
 }
 
 // The box for a row that could not be run; true when the agent asks to try
@@ -179,7 +183,7 @@ PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::stri
   }
   if (!row.program) return result;
   if (result == PrepareResult::notFound && findProgram(session, row, path, looked)) result = PrepareResult::ready;
-  if (result == PrepareResult::ready) changeToProgram(path);
+  if (result == PrepareResult::ready && !changeToProgram(path)) result = PrepareResult::cannotChange;
   return result;
 }
 
@@ -227,6 +231,7 @@ int runItem(MenuSession& session, int rowNumber, const char* extraText) {
       if (row.program) {
         Looked looked;
         PrepareResult prepared = prepareProgram(session, row, path, &looked);
+        const int changeError = errno;  // why a cannotChange, before the screen is touched
         clearScreen(session.screenAttr);
         switch (prepared) {
           case PrepareResult::ready: {
@@ -240,8 +245,9 @@ int runItem(MenuSession& session, int rowNumber, const char* extraText) {
             break;
           }
           case PrepareResult::notFound:
+          case PrepareResult::cannotChange:
             failed = true;
-            error = dos::kLoadNotFound;
+            error = prepared == PrepareResult::notFound ? dos::kLoadNotFound : changeError;
             logProgramNotStarted(session, itemTitleOf(table, current), *row.program, error, looked);
             break;
           case PrepareResult::escaped:
