@@ -35,7 +35,7 @@ bool takeMessageFile(MenuSession& session, std::string& request) {
   if (!file.open(path.c_str(), true)) return false;
   const dos::FileVersion version = dos::versionOf(file);
   if (version == session.messageFileKept) return false;
-  if (const char* why = dos::distrustOf(file, true)) {
+  if (const char* why = dos::distrustOf(path.c_str(), file, true)) {
     if (!version.sameFile(session.messageFileRefused)) logMessageFile(session, "refused", path, why);
     session.messageFileRefused = version;
     return false;

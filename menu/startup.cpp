@@ -96,7 +96,7 @@ std::string menuFileRefusal(const MenuSession& session) {
   if (session.menuFileFoundBy != 'I' && session.menuFileFoundBy != 'W') return "";
   dos::DosFile file;
   if (!file.open(session.menuFilePath.c_str(), true)) return "";  // said when it is read
-  const char* why = dos::distrustOf(file, false);
+  const char* why = dos::distrustOf(session.menuFilePath.c_str(), file, false);
   return why != nullptr ? why : "";
 }
 

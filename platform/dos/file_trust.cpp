@@ -9,7 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/dos/drives.h"
 #include "platform/dos/file_reader.h"
+#include "platform/host/host_entry.h"
 
 namespace qvx::dos {
 namespace {
@@ -50,10 +52,16 @@ bool groupHoldsOwnerAlone(gid_t gid, uid_t owner) {
 
 }  // namespace
 
-const char* distrustOf(const DosFile& file, bool mustBeOwn) {
+const char* distrustOf(const char* dosPath, const DosFile& file, bool mustBeOwn) {
   struct stat st;
   if (!statusOf(file, st)) return "not open";
-  if (mustBeOwn && st.st_uid != geteuid() && st.st_uid != 0) return "owned by another user";
+  if (mustBeOwn) {
+    host::HostEntry at;
+    const struct stat* entry = locate(dosPath, at) ? at.status() : nullptr;
+    if (entry != nullptr && S_ISLNK(entry->st_mode)) return "a link";
+    if (entry == nullptr || entry->st_dev != st.st_dev || entry->st_ino != st.st_ino) return "changed while read";
+    if (!ownerOrRoot(st.st_uid, geteuid())) return "owned by another user";
+  }
   if ((st.st_mode & S_IWOTH) != 0) return "writable by others";
   if ((st.st_mode & S_IWGRP) != 0 && !groupHoldsOwnerAlone(st.st_gid, st.st_uid)) return "writable by its group";
   return nullptr;

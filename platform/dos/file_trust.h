@@ -13,10 +13,11 @@ class DosFile;
 // Why the file open in `file` is not to be taken at its word: nullptr when
 // no one but its owner and root may write it (a group it is writable by
 // holds no other user) and, with `mustBeOwn`, that owner is the user or
-// root. The reasons: "owned by another user", "writable by others",
-// "writable by its group". A file that is not open is no one's word
-// ("not open").
-const char* distrustOf(const DosFile& file, bool mustBeOwn);
+// root and `dosPath`, the name it was opened by, is that very file, not a
+// link (another user's link in a shared folder would lend their words the
+// user's file). The reasons: "owned by another user", "writable by others",
+// "writable by its group", "a link", "changed while read", "not open".
+const char* distrustOf(const char* dosPath, const DosFile& file, bool mustBeOwn);
 
 // Which file, and which version of it (its size and time of change).
 struct FileVersion {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,8 +30,8 @@ Judged judge(const std::string& hostPath) {
   EXPECT_TRUE(hostToDosPath(hostPath, dosPath));
   DosFile file;
   EXPECT_TRUE(file.open(dosPath.c_str(), true)) << hostPath;
-  const char* any = distrustOf(file, false);
-  const char* own = distrustOf(file, true);
+  const char* any = distrustOf(dosPath.c_str(), file, false);
+  const char* own = distrustOf(dosPath.c_str(), file, true);
   return {any != nullptr ? any : "", own != nullptr ? own : ""};
 }
 
@@ -45,8 +46,11 @@ TEST(FileTrust, OnlyItsOwnerAndRootMayWriteAFileTakenAtItsWord) {
     mode_t mode;
     Judged judged;
     bool needsRoot;
+    bool link = false;  // the name is a link to the file
   } cases[] = {
       {"the user's own", geteuid(), getegid(), 0644, {"", ""}, false},
+      // A menu file's words are its writers'; a request must be the file itself.
+      {"a link to the user's own", geteuid(), getegid(), 0644, {"", "a link"}, false, true},
       {"the user's, open to all", geteuid(), getegid(), 0666, {"writable by others", "writable by others"}, false},
       // Root's group holds root alone; nogroup is the primary group of
       // other users than nobody.
@@ -62,15 +66,20 @@ TEST(FileTrust, OnlyItsOwnerAndRootMayWriteAFileTakenAtItsWord) {
   TempDir dir;
   for (const Case& c : cases) {
     if (c.needsRoot && !root) continue;  // only root can give a file away
-    dir.write("file", "pwl.exe,SMITH\n");
-    ASSERT_EQ(chown(dir.file("file").c_str(), c.owner, c.group), 0) << c.what;
-    ASSERT_EQ(chmod(dir.file("file").c_str(), c.mode), 0) << c.what;
-    Judged j = judge(dir.file("file"));
+    std::remove(dir.file("name").c_str());
+    const std::string file = dir.file(c.link ? "target" : "name");
+    dir.write(c.link ? "target" : "name", "pwl.exe,SMITH\n");
+    if (c.link) {
+      ASSERT_EQ(symlink(file.c_str(), dir.file("name").c_str()), 0);
+    }
+    ASSERT_EQ(chown(file.c_str(), c.owner, c.group), 0) << c.what;
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
+    Judged j = judge(dir.file("name"));
     EXPECT_EQ(j.anyOwner, c.judged.anyOwner) << c.what;
     EXPECT_EQ(j.ownOrRoot, c.judged.ownOrRoot) << c.what;
   }
   DosFile shut;
-  EXPECT_STREQ(distrustOf(shut, false), "not open");
+  EXPECT_STREQ(distrustOf("", shut, false), "not open");
 }
 
 TEST(FileTrust, AVersionIsTheSameFileUnchanged) {

@@ -838,19 +838,31 @@ TEST_F(NeighbourFiles, ANeighboursMessageFileIsNeverTakenAndSaidOnce) {
   ASSERT_TRUE(startAsCaller());
   ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
   for (int run = 0; run < 2; ++run) runAndBack("\r");
+  // Their link to a file of the user's, whose first line would be taken
+  // for the user's own request.
+  dir.write("caller/home/notes", "prog,FROM THE NOTES\r\n");
+  ASSERT_EQ(chown(dir.file("caller/home/notes").c_str(), kCaller, kCaller), 0);
+  ASSERT_EQ(test::run(test::kSetpriv, test::asUser(kNeighbour, {"/bin/ln", "-sf", dir.file("caller/home/notes"),
+                                                                dir.file("shared/MENUMSG.QVX")}))
+                .exitCode,
+            0);
+  runAndBack("\r");
   screen.type("\x1b");
   EXPECT_EQ(screen.wait(), 0);
-  EXPECT_EQ(callerLog("home/log"), "prog|" + dir.file("shared") + "\nprog|" + dir.file("shared") + "\n")
-      << "the neighbour's words were no program's arguments";
+  const std::string ran = "prog|" + dir.file("shared") + "\n";
+  EXPECT_EQ(callerLog("home/log"), ran + ran + ran) << "no program got the neighbour's words";
   const std::string runLog = callerLog("state/qvx/menu.log");
-  const std::string refused = " message file refused\n";
-  const size_t said = runLog.find(refused);
-  ASSERT_NE(said, std::string::npos) << runLog;
-  EXPECT_EQ(runLog.find(refused, said + 1), std::string::npos) << "said once" << runLog;
-  EXPECT_NE(runLog.find("  file: " + dir.file("shared/MENUMSG.QVX") + "\n  reason: owned by another user\n"),
-            std::string::npos)
-      << runLog;
-  EXPECT_TRUE(dir.exists("shared/MENUMSG.QVX"));
+  const std::string file = "  file: " + dir.file("shared/MENUMSG.QVX") + "\n";
+  const std::string refusals[] = {file + "  reason: owned by another user\n", file + "  reason: a link\n"};
+  size_t at = 0;
+  for (const std::string& refusal : refusals) {
+    at = runLog.find(" message file refused\n", at);
+    ASSERT_NE(at, std::string::npos) << runLog;
+    at = runLog.find("\n\n", at);
+    EXPECT_NE(runLog.rfind(refusal, at), std::string::npos) << runLog;
+  }
+  EXPECT_EQ(runLog.find(" message file refused\n", at), std::string::npos) << "each said once" << runLog;
+  EXPECT_EQ(dir.read("caller/home/notes"), "prog,FROM THE NOTES\r\n");
 }
 
 TEST_F(NeighbourFiles, AMenuFileOthersMayWriteIsRefusedAndASitesIsUsed) {
