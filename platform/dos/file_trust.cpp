@@ -2,7 +2,6 @@
 #include "platform/dos/file_trust.h"
 
 #include <cerrno>
-#include <cstring>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -16,7 +15,9 @@
 namespace qvx::dos {
 namespace {
 
-bool statusOf(const DosFile& file, struct stat& st) { return file.descriptor() >= 0 && fstat(file.descriptor(), &st) == 0; }
+bool statusOf(const DosFile& file, struct stat& st) {
+  return file.descriptor() >= 0 && fstat(file.descriptor(), &st) == 0;
+}
 
 // A user the group may hold without anyone else writing the file.
 bool ownerOrRoot(uid_t uid, uid_t owner) { return uid == owner || uid == 0; }

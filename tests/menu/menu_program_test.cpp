@@ -822,11 +822,14 @@ class NeighbourFiles : public MenuProgram {
     const std::string path = dir.file("shared/" + name);
     test::RunOptions writer;
     writer.input = text;
-    test::RunResult r = test::run(test::kSetpriv, test::asUser(owner, {"/bin/sh", "-c", "cat >\"$0\"", path}), writer);
+    test::RunResult r =
+        test::run(test::kSetpriv, test::asUser(owner, {"/bin/sh", "-c", "cat >\"$0\"", path}), writer);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
   }
-  bool startAsCaller() { return screen.start(test::kSetpriv, test::asUser(kCaller, {test::binPath("QVXMENU")}), options); }
+  bool startAsCaller(PtyScreen& on) {
+    return on.start(test::kSetpriv, test::asUser(kCaller, {test::binPath("QVXMENU")}), options);
+  }
   std::string callerLog(const char* name) {
     return dir.exists(std::string("caller/") + name) ? dir.read(std::string("caller/") + name) : "";
   }
@@ -835,7 +838,7 @@ class NeighbourFiles : public MenuProgram {
 TEST_F(NeighbourFiles, ANeighboursMessageFileIsNeverTakenAndSaidOnce) {
   file("QVXMNU.QVX", "Menu\r\nProg,prog\r\n", kCaller, 0644);
   file("MENUMSG.QVX", "prog,NEIGHBOURS WORDS\r\n", kNeighbour, 0644);
-  ASSERT_TRUE(startAsCaller());
+  ASSERT_TRUE(startAsCaller(screen));
   ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
   for (int run = 0; run < 2; ++run) runAndBack("\r");
   // Their link to a file of the user's, whose first line would be taken
@@ -851,17 +854,16 @@ TEST_F(NeighbourFiles, ANeighboursMessageFileIsNeverTakenAndSaidOnce) {
   EXPECT_EQ(screen.wait(), 0);
   const std::string ran = "prog|" + dir.file("shared") + "\n";
   EXPECT_EQ(callerLog("home/log"), ran + ran + ran) << "no program got the neighbour's words";
+  // Each of the two files is said once.
   const std::string runLog = callerLog("state/qvx/menu.log");
-  const std::string file = "  file: " + dir.file("shared/MENUMSG.QVX") + "\n";
-  const std::string refusals[] = {file + "  reason: owned by another user\n", file + "  reason: a link\n"};
-  size_t at = 0;
-  for (const std::string& refusal : refusals) {
-    at = runLog.find(" message file refused\n", at);
-    ASSERT_NE(at, std::string::npos) << runLog;
-    at = runLog.find("\n\n", at);
-    EXPECT_NE(runLog.rfind(refusal, at), std::string::npos) << runLog;
+  size_t said = 0;
+  const std::string refused = " message file refused\n";
+  for (size_t at = runLog.find(refused); at != std::string::npos; at = runLog.find(refused, at + 1)) ++said;
+  EXPECT_EQ(said, 2u) << runLog;
+  const std::string where = "  file: " + dir.file("shared/MENUMSG.QVX") + "\n";
+  for (const char* why : {"owned by another user", "a link"}) {
+    EXPECT_NE(runLog.find(where + "  reason: " + why + "\n"), std::string::npos) << why << "\n" << runLog;
   }
-  EXPECT_EQ(runLog.find(" message file refused\n", at), std::string::npos) << "each said once" << runLog;
   EXPECT_EQ(dir.read("caller/home/notes"), "prog,FROM THE NOTES\r\n");
 }
 
@@ -870,7 +872,7 @@ TEST_F(NeighbourFiles, AMenuFileOthersMayWriteIsRefusedAndASitesIsUsed) {
   // The user's own, left open to all: the neighbour has put a row in it.
   file("QVXMNU.QVX", rows, kCaller, 0666);
   file("QVXMNU.QVX", rows + "Theirs,prog,NEIGHBOURS WORDS\r\n", kNeighbour, 0666);
-  ASSERT_TRUE(startAsCaller());
+  ASSERT_TRUE(startAsCaller(screen));
   ASSERT_TRUE(screen.waitFor("Menu file QVXMNU.QVX is writable by others.")) << screen.text();
   screen.type("\r");
   EXPECT_EQ(screen.wait(), 1);
@@ -887,7 +889,7 @@ TEST_F(NeighbourFiles, AMenuFileOthersMayWriteIsRefusedAndASitesIsUsed) {
   options.env["QVX"] = dir.file("site");
   std::erase(options.unsetEnv, "QVX");
   PtyScreen viaQvx;
-  ASSERT_TRUE(viaQvx.start(test::kSetpriv, test::asUser(kCaller, {test::binPath("QVXMENU")}), options));
+  ASSERT_TRUE(startAsCaller(viaQvx));
   ASSERT_TRUE(viaQvx.waitFor("Menu file QVXMNU.QVX is writable by its group.")) << viaQvx.text();
   viaQvx.type("\r");
   EXPECT_EQ(viaQvx.wait(), 1);
@@ -896,7 +898,7 @@ TEST_F(NeighbourFiles, AMenuFileOthersMayWriteIsRefusedAndASitesIsUsed) {
   dir.write("site/QVXMNU.QVX", "Menu\r\nSite,prog\r\n");
   ASSERT_EQ(chmod(dir.file("site/QVXMNU.QVX").c_str(), 0644), 0);
   PtyScreen site;
-  ASSERT_TRUE(site.start(test::kSetpriv, test::asUser(kCaller, {test::binPath("QVXMENU")}), options));
+  ASSERT_TRUE(startAsCaller(site));
   ASSERT_TRUE(site.waitFor("Site")) << site.text();
   site.type("\x1b");
   EXPECT_EQ(site.wait(), 0);

@@ -172,8 +172,8 @@ TEST(Leadbook, AnotherUsersLinkInASharedStateHomeIsNoStateDirectory) {
     ASSERT_EQ(chmod(tree.file("shared").c_str(), c.mode), 0);
     for (const char* d : {"caller", "caller/private"}) ASSERT_EQ(chown(tree.file(d).c_str(), kCaller, kCaller), 0);
     ASSERT_EQ(chmod(tree.file("caller/private").c_str(), 0700), 0);
-    RunResult r = run(kSetpriv, asUser(kNeighbour, {"/bin/ln", "-s", tree.file("caller/private"), tree.file("shared/qvx")},
-                                       c.groups));
+    const std::vector<std::string> link = {"/bin/ln", "-s", tree.file("caller/private"), tree.file("shared/qvx")};
+    RunResult r = run(kSetpriv, asUser(kNeighbour, link, c.groups));
     ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
 
     RunOptions options;

@@ -438,7 +438,9 @@ void ownHome(RunOptions& options, const std::string& dir, unsigned owner) {
   for (const auto& [variable, name] : places) {
     const std::string path = dir + "/" + name;
     makeParents(path + "/");
-    if (chown(path.c_str(), owner, owner) != 0 && owner != geteuid()) ADD_FAILURE() << "cannot give " << path << " away";
+    if (chown(path.c_str(), owner, owner) != 0 && owner != geteuid()) {
+      ADD_FAILURE() << "cannot give " << path << " away";
+    }
     options.env[variable] = path;
   }
   chmod((dir + "/runtime").c_str(), 0700);
