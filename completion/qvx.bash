@@ -13,6 +13,33 @@ _qvx_add_words() {
   done <<<"$2"
 }
 
+# The word being completed as the shell will read it, so that a name typed
+# quoted still matches: without the quote it begins with and, outside single
+# quotes, the backslashes that escape its characters.
+_qvx_typed_word() {
+  local word=${COMP_WORDS[COMP_CWORD]} out= i
+  if [[ $word == \'* ]]; then
+    printf '%s' "${word:1}"
+    return
+  fi
+  [[ $word == \"* ]] && word=${word:1}
+  for ((i = 0; i < ${#word}; i++)); do
+    [[ ${word:i:1} == \\ ]] && i=$((i + 1))
+    out+=${word:i:1}
+  done
+  printf '%s' "$out"
+}
+
+# Quotes every word in COMPREPLY for the command line, for words that are no
+# file names (readline quotes those itself): a menu file's program name
+# "$(touch X)" is inserted as a name, never run when Enter is pressed.
+_qvx_quote_replies() {
+  local i
+  for i in "${!COMPREPLY[@]}"; do
+    printf -v 'COMPREPLY[i]' '%q' "${COMPREPLY[i]}"
+  done
+}
+
 # Adds to COMPREPLY what `compgen $2 -- $1` finds (-f files, -d directories,
 # -c commands), names with blanks kept whole.
 _qvx_add_compgen() {
@@ -97,7 +124,10 @@ _qvx_menu() {
       [[ -f $file && ${file##*/} == "$cur"* ]] && _qvx_is_menu_name "${file##*/}" && COMPREPLY+=("${file##*/}")
     done
   done
-  mapfile -t COMPREPLY < <(printf '%s\n' "${COMPREPLY[@]}" | sort -u)
+  # Sorted without the empty word that no match at all would give: readline
+  # would put that in place of the word (as "zzz/").
+  ((${#COMPREPLY[@]})) && mapfile -t COMPREPLY < <(printf '%s\n' "${COMPREPLY[@]}" | sort -u)
+  return 0
 }
 
 # qvxattrib: the attribute changes not yet on the line (+A -A +R -R +H -H
@@ -141,8 +171,8 @@ _qvx_menu_programs() {
 }
 
 # menureq: an option (first only), then the program to ask for (those of
-# the current menu, or any command when no menu told its file), then files
-# for the argument text.
+# the current menu, or any command when no menu told its file), quoted as
+# they go in, then files for the argument text.
 _qvx_menureq() {
   local cur=${COMP_WORDS[COMP_CWORD]} at=1 names
   COMPREPLY=()
@@ -153,9 +183,11 @@ _qvx_menureq() {
   elif ((COMP_CWORD == 1)) && [[ $cur == -* ]]; then
     _qvx_add_words "$cur" "$(_qvx_options "${COMP_WORDS[0]}")"
   elif names=$(_qvx_menu_programs); then
-    _qvx_add_words "$cur" "$names"
+    _qvx_add_words "$(_qvx_typed_word)" "$names"
+    _qvx_quote_replies
   else
-    _qvx_add_compgen "$cur" -c
+    _qvx_add_compgen "$(_qvx_typed_word)" -c
+    _qvx_quote_replies
   fi
 }
 

@@ -273,18 +273,21 @@ bool searchPathVar(const std::string& name, const char* variable, std::string& d
 }
 
 bool locateFile(const MenuHome& home, const std::string& name, std::string_view steps, std::string& directory,
-                Looked* looked) {
+                Looked* looked, char* foundBy) {
   for (char step : steps) {
     std::string found;
     if (!takeStep(home, step, name, found, looked)) continue;
     if (normalizePath(found) == Normalized::tooLong) continue;
     directory = std::move(found);
+    if (foundBy != nullptr) *foundBy = step;
     return true;
   }
   return false;
 }
 
-bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& path, Looked* looked) {
+bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& path, Looked* looked,
+                    char* foundBy) {
+  if (foundBy != nullptr) *foundBy = 0;
   const bool absolute = !name.empty() && (dos::isPathSeparator(name[0]) ||
                                           (dos::hasDrive(name) && name.size() > 2 && dos::isPathSeparator(name[2])));
   if (absolute) {
@@ -296,7 +299,7 @@ bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& 
     return true;
   }
   std::string directory;
-  if (locateFile(home, name, "IECABW", directory, looked)) {
+  if (locateFile(home, name, "IECABW", directory, looked, foundBy)) {
     path = directory + name;
     return true;
   }

@@ -47,8 +47,9 @@ using Looked = std::vector<std::string>;
 // Looks for `name` along `steps` (letters I, E, C, A, B, W, P; others do
 // nothing). When found, `directory` gets the directory that holds it: drive,
 // absolute directory, final backslash; otherwise it is left as it was.
+// `foundBy` gets the letter of the step that found it.
 bool locateFile(const MenuHome& home, const std::string& name, std::string_view steps, std::string& directory,
-                Looked* looked = nullptr);
+                Looked* looked = nullptr, char* foundBy = nullptr);
 
 // The menu file `name`: along the steps "IECABW", then where Linux keeps
 // configuration: in qvx under $XDG_CONFIG_HOME (default ~/.config), then in
@@ -56,8 +57,10 @@ bool locateFile(const MenuHome& home, const std::string& name, std::string_view 
 // directory that lies on no drive is passed over. A name that is an
 // absolute path (a host path "/...", or a DOS path from a root) names its
 // place, and is only looked for there. When found, `path` gets the file's
-// DOS path.
-bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& path, Looked* looked = nullptr);
+// DOS path, and `foundBy` the letter of the step that found it (0 for a
+// name that is a path, or a configuration directory).
+bool locateMenuFile(const MenuHome& home, const std::string& name, std::string& path, Looked* looked = nullptr,
+                    char* foundBy = nullptr);
 
 // `name` in `dir` (which ends with a separator) or in a directory listed in
 // it, "." and ".." included; `directory` gets dir, or dir, entry, separator.

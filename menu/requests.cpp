@@ -1,15 +1,19 @@
 // Requests from started programs; see requests.h.
 #include "menu/requests.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "menu/front.h"
 #include "menu/locate.h"
 #include "menu/menu_table.h"
 #include "menu/run_item.h"
+#include "menu/run_log.h"
 #include "menu/session.h"
 #include "platform/dos/entries.h"
 #include "platform/dos/file_reader.h"
+#include "platform/dos/file_trust.h"
 #include "platform/dos/mailbox.h"
 
 namespace qvx::menu {
@@ -18,18 +22,30 @@ namespace {
 constexpr size_t kMessageLine = 79;
 
 // The first line of "MENUMSG.QVX", which is deleted once read; false when
-// there is no such file or it cannot be opened.
-bool takeMessageFile(const MenuHome& home, std::string& request) {
+// there is no such file or it cannot be opened. Another user's file, or one
+// that others may write, puts their words in the menu's mouth: it is not
+// taken, and the run log says so once. One that could not be deleted is
+// taken once, not again after every program while it stays as it was.
+bool takeMessageFile(MenuSession& session, std::string& request) {
   std::string dir;
-  if (!locateFile(home, "MENUMSG.QVX", "IECABW", dir)) return false;
+  if (!locateFile(session.home, "MENUMSG.QVX", "IECABW", dir)) return false;
   std::string path = dir + "MENUMSG.QVX";
   dos::DosFile file;
   if (!file.open(path.c_str(), true)) return false;
+  const dos::FileVersion version = dos::versionOf(file);
+  if (version == session.messageFileKept) return false;
+  if (const char* why = dos::distrustOf(path.c_str(), file, true)) {
+    if (!version.sameFile(session.messageFileRefused)) logMessageFile(session, "refused", path, why);
+    session.messageFileRefused = version;
+    return false;
+  }
   readTextLine(file, request, kMessageLine);
   file.close();
-  // Not checked: a message file that cannot be deleted is taken again after
-  // the next program.
-  (void)dos::deleteFile(path.c_str());
+  if (!dos::deleteFile(path.c_str())) {
+    logMessageFile(session, "not deleted", path,
+                   std::string(std::strerror(errno)) + "; its request was taken, and is not taken again");
+    session.messageFileKept = version;
+  }
   return true;
 }
 
@@ -86,7 +102,7 @@ int takeRequest(MenuSession& session) {
   std::string request;
   if (dos::readMailbox(mailbox) && mailboxRequest(mailbox, request)) {
     dos::resetMailbox();
-  } else if (!takeMessageFile(session.home, request)) {
+  } else if (!takeMessageFile(session, request)) {
     return kBackToMenu;
   }
   if (request.empty()) return kBackToMenu;

@@ -100,6 +100,29 @@ TEST_F(Requests, TheMessageFileIsReadOnceAndTheMailboxComesFirst) {
   EXPECT_TRUE(dir.exists("MENUMSG.QVX")) << "and the file stays for a later time";
 }
 
+// A message file that cannot be deleted is taken once, said in the run log,
+// and taken again only when a program writes it anew.
+TEST_F(Requests, AMessageFileThatCannotBeDeletedIsTakenOnce) {
+  // The writer runs in the current directory, where the file is.
+  child("work", "writer");
+  loadMenu("Menu\nStart,start\nRewrite,writer,+msgfile:other~AGAIN\nOther,other\n");
+  dir.write("work/MENUMSG.QVX", "other,ONCE\r\n");
+  test::UndeletableEntries locked(dir.file("work"));
+  if (!locked.active()) GTEST_SKIP() << "cannot make a directory keep its entries here";
+  for (int i = 0; i < 3; ++i) runFirstItem();
+  EXPECT_EQ(ran(), (std::vector<std::string>{"start", "other|ONCE", "start", "start"}));
+  const std::string runLog = this->runLog();
+  const size_t said = runLog.find(" message file not deleted\n");
+  ASSERT_NE(said, std::string::npos) << runLog;
+  EXPECT_EQ(runLog.find(" message file not deleted\n", said + 1), std::string::npos) << "said once" << runLog;
+  EXPECT_NE(runLog.find("  file: " + dir.file("work/MENUMSG.QVX") + "\n"), std::string::npos) << runLog;
+
+  dir.write("log", "");
+  runFirstItem({kDown, kEnter});  // Start, then Rewrite, whose program writes the file anew
+  EXPECT_EQ(ran(), (std::vector<std::string>{"start", "writer|+msgfile:other~AGAIN", "other|AGAIN"}));
+  EXPECT_EQ(dir.list("work"), (std::vector<std::string>{"MENUMSG.QVX", "writer"}));
+}
+
 TEST_F(Requests, AUtf8MessageFileIsReadByCharacters) {
   loadMenu("Menu\nStart,start\nProposals,pwl.exe\n");
   dir.write("MENUMSG.QVX", "\xEF\xBB\xBFpwl.exe,M\xC3\xBCller\r\n");  // with a byte order mark

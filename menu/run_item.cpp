@@ -51,15 +51,17 @@ std::string fullPath(const std::string& path) {
   return normalizePath(full) != Normalized::tooLong ? full : path;
 }
 
-// The program is started by its full path, so where the directory cannot be
-// changed it still runs, in the directory the menu is in.
-void changeToProgram(const std::string& path) {
+// Makes the program's drive and directory current; false (errno set) when
+// they cannot be, and the program is not to run in the directory the menu
+// happens to be in. `path` is a full one (fullPath), so the program is
+// still found once its directory is current.
+bool changeToProgram(const std::string& path) {
   dos::PathParts s = dos::splitPath(path);
-  if (!s.drive.empty()) (void)dos::setCurrentDrive(dos::pathDrive(s.drive));
-  if (s.directory.empty()) return;
+  if (!s.drive.empty() && !dos::setCurrentDrive(dos::pathDrive(s.drive))) return false;
+  if (s.directory.empty()) return true;
   std::string dir(s.directory);
   if (dir.size() > 1) dir.pop_back();
-  (void)dos::changeDirectory(dir.c_str());
+  return dos::changeDirectory(dir.c_str());
 }
 
 // Tells why a row could not be run; true when the agent asks to try again
@@ -138,7 +140,7 @@ PrepareResult prepareProgram(MenuSession& session, const MenuRow& row, std::stri
   if (result == PrepareResult::notFound && findProgram(session, row, path, looked) != FoundProgram::notFound) {
     result = PrepareResult::ready;
   }
-  if (result == PrepareResult::ready) changeToProgram(path);
+  if (result == PrepareResult::ready && !changeToProgram(path)) result = PrepareResult::cannotChange;
   return result;
 }
 
@@ -182,6 +184,7 @@ int runItem(MenuSession& session, int rowNumber, const char* extraText) {
       if (row.program) {
         Looked looked;
         PrepareResult prepared = prepareProgram(session, row, path, &looked);
+        const int changeError = errno;  // why a cannotChange, before the screen is touched
         front.runStage(session, RunStage::searched);
         switch (prepared) {
           case PrepareResult::ready: {
@@ -192,8 +195,9 @@ int runItem(MenuSession& session, int rowNumber, const char* extraText) {
             break;
           }
           case PrepareResult::notFound:
+          case PrepareResult::cannotChange:
             failed = true;
-            error = dos::kLoadNotFound;
+            error = prepared == PrepareResult::notFound ? dos::kLoadNotFound : changeError;
             logProgramNotStarted(session, itemTitleOf(table, current), *row.program, error, looked);
             break;
           case PrepareResult::escaped:

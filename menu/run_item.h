@@ -25,6 +25,7 @@ enum class PrepareResult {
   ready,     // `path` holds the program's path; its drive and directory are current
   notFound,  // the program was not found, or the row has nothing to run
   escaped,   // Esc at a diskette prompt
+  cannotChange,  // found, but its drive or directory cannot be made current (errno says why)
 };
 
 // Asks for diskettes, finds the program, changes drive and directory.

@@ -166,6 +166,33 @@ TEST_F(RunItem, TheRunLogRotatesAtItsLimitAndALogThatCannotBeWrittenStopsNothing
   EXPECT_EQ(log().size(), 2u);
 }
 
+TEST_F(RunItem, AProgramWrittenWithADirectoryBelowTheCurrentOneRunsThere) {
+  child("work/TOOLS", "prog");
+  loadMenu("Menu\nTools,TOOLS\\prog,x\n");
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
+  ASSERT_EQ(log().size(), 1u) << dump(console.seen.at(0));
+  EXPECT_EQ(log()[0], "prog|" + dir.file("work/TOOLS") + "|x");
+  EXPECT_EQ(hostCwd(), dir.file("work"));
+}
+
+// A program whose directory cannot be made current (another program has
+// just taken it away, a network share that does not answer) is not run
+// where the menu happens to be: the error box tells why.
+TEST_F(RunItem, AProgramWhoseDirectoryCannotBeMadeCurrentIsNotRun) {
+  child("", "prog");  // beside the menu, away from the current directory
+  loadMenu("Menu\nTools,prog,x\n");
+  host::planFault(host::FaultOp::changeDirectory, 1, EACCES);
+  script({"q"});
+  EXPECT_EQ(runItem(session, 0, nullptr), kBackToMenu);
+  EXPECT_TRUE(log().empty()) << "run in " << log().at(0);
+  ASSERT_EQ(console.seen.size(), 1u);
+  EXPECT_EQ(text(console.seen[0], 6, 16, 26), "prog - Error in execution.") << dump(console.seen[0]);
+  EXPECT_NE(runLog().find("  program: prog\n  reason: error in execution (error 13: Permission denied)\n"),
+            std::string::npos)
+      << runLog();
+  EXPECT_EQ(hostCwd(), dir.file("work"));
+}
+
 class Diskettes : public MenuTest {
  protected:
   void SetUp() override {

@@ -159,6 +159,12 @@ std::string runLogPath() {
   return directory.empty() ? "" : directory + "/" + kRunLogName;
 }
 
+void logMessageFile(const MenuSession& session, const char* what, const std::string& dosPath,
+                    const std::string& why) {
+  append(heading((std::string("message file ") + what).c_str()) + menuFileLine(session) + "  file: " +
+         host::visibleLine(shownPath(dosPath)) + "\n" + "  reason: " + why + "\n");
+}
+
 bool logFatal(const MenuSession& session, const std::string& line, const Looked& looked) {
   return append(heading(("fatal: " + bios::cp437ToUtf8Text(line)).c_str()) + menuFileLine(session) + lookedLines(looked));
 }

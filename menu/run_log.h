@@ -35,6 +35,10 @@ void logProgramRun(const MenuSession& session, const std::string& title, const d
 // found.
 void logProgramNotStarted(const MenuSession& session, const std::string& title, const std::string& program,
                           int error, const Looked& looked);
+// A message file that was not taken as it is (`what`: "refused", "not
+// deleted") at `dosPath`, and why.
+void logMessageFile(const MenuSession& session, const char* what, const std::string& dosPath,
+                    const std::string& why);
 // A fatal screen's line, and the places the menu file was looked for; false
 // when the log could not be written.
 bool logFatal(const MenuSession& session, const std::string& line, const Looked& looked);

@@ -10,6 +10,7 @@
 #include "menu/locate.h"
 #include "menu/menu_table.h"
 #include "menu/screen/screen.h"
+#include "platform/dos/file_trust.h"
 
 namespace qvx::menu {
 
@@ -40,9 +41,18 @@ struct MenuSession {
   bool singleDriveOnA = false;
   // As named on the command line, or "QVXMNU.QVX".
   std::string menuFileName = "QVXMNU.QVX";
-  // Where the menu file was found: its DOS path and its host path.
+  // Where the menu file was found: its DOS path and its host path, and the
+  // step of the search that found it (0: named by its path, or in a
+  // configuration directory).
   std::string menuFilePath;
   std::string menuFileHostPath;
+  char menuFileFoundBy = 0;
+
+  // The message file whose request was taken but which could not be
+  // deleted, so it is not taken again while it is unchanged; and the last
+  // one refused, so the run log says so once.
+  dos::FileVersion messageFileKept;
+  dos::FileVersion messageFileRefused;
 
   // The cursor shape at start-up, put back at the end.
   uint16_t savedCursorShape = 0x0607;

@@ -14,6 +14,8 @@
 #include "platform/bios/console.h"
 #include "platform/bios/equipment.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/file_reader.h"
+#include "platform/dos/file_trust.h"
 #include "platform/dos/mailbox.h"
 #include "platform/dos/process.h"
 #include "platform/host/ascii.h"
@@ -87,7 +89,15 @@ void endProgram(MenuSession& session, int exitCode) {
 bool findMenuFile(MenuSession& session, const char* fileName, const std::string& ownPath, Looked& looked) {
   session.home = findHomeDir("BASENAME.EXE", ownPath.c_str());
   session.menuFileName = fileName != nullptr ? fileName : "QVXMNU.QVX";
-  return locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked);
+  return locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked, &session.menuFileFoundBy);
+}
+
+std::string menuFileRefusal(const MenuSession& session) {
+  if (session.menuFileFoundBy != 'I' && session.menuFileFoundBy != 'W') return "";
+  dos::DosFile file;
+  if (!file.open(session.menuFilePath.c_str(), true)) return "";  // said when it is read
+  const char* why = dos::distrustOf(session.menuFilePath.c_str(), file, false);
+  return why != nullptr ? why : "";
 }
 
 void startMenu(MenuSession& session, const char* fileName, const std::string& ownPath, void (*atExit)()) {
@@ -117,6 +127,10 @@ void startMenu(MenuSession& session, const char* fileName, const std::string& ow
   // For the programs it starts (a completion that offers this menu's
   // programs, say).
   if (!session.menuFileHostPath.empty()) setenv(kMenuFileVariable, session.menuFileHostPath.c_str(), 1);
+  if (const std::string why = menuFileRefusal(session); !why.empty()) {
+    errno = 0;
+    fatalMessage(session, ("Menu file $ is " + why + ".").c_str());
+  }
   loadMenu(session);
 }
 

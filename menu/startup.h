@@ -22,6 +22,13 @@ void startMenu(MenuSession& session, const char* fileName, const std::string& ow
 // of its check.
 bool findMenuFile(MenuSession& session, const char* fileName, const std::string& ownPath, Looked& looked);
 
+// Why the menu file that findMenuFile found is not to be used ("writable by
+// others", "writable by its group"); "" when it may be. One found through
+// "QVX" or in the current directory lies where others may have put it, and
+// is refused when others than its owner and root may write it; a site's
+// file that only its administrator may write is used.
+std::string menuFileRefusal(const MenuSession& session);
+
 // The variable that tells the programs the menu starts which menu file is in
 // use (its host path).
 constexpr const char* kMenuFileVariable = "QVXMENUFILE";

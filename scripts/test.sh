@@ -12,7 +12,17 @@ fuzz_seconds=${QVX_FUZZ_SECONDS:-20}
 echo "== build and test"
 cmake -S . -B build -G Ninja -DQVX_WERROR=ON -DQVX_BENCH=ON -DQVX_TESTS=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# The tests have a home of their own: run from one that holds a date offset
+# and a run log, the suite passes and leaves that home as it was.
+home=$(mktemp -d)
+env -u XDG_STATE_HOME HOME="$home" build/bin/leadbook SETDATE 1990 7 4
+printf '%s\n' '2000-01-01 00:00:00 +0000 program run' '' >"$home/.local/state/qvx/menu.log"
+before=$(cd "$home" && find . -exec ls -ld --time-style=full-iso {} + | sort && find . -type f -exec sha256sum {} + | sort)
+env -u XDG_STATE_HOME -u XDG_CONFIG_HOME -u XDG_RUNTIME_DIR HOME="$home" \
+  ctest --test-dir build --output-on-failure -j "$jobs"
+after=$(cd "$home" && find . -exec ls -ld --time-style=full-iso {} + | sort && find . -type f -exec sha256sum {} + | sort)
+[ "$before" = "$after" ] || { echo "the tests changed the home they were run from:"; diff <(echo "$before") <(echo "$after"); exit 1; }
+rm -rf "$home"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DQVX_WERROR=ON -DQVX_SANITIZE=ON -DQVX_TESTS=ON -DCMAKE_BUILD_TYPE=Debug

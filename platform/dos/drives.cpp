@@ -13,6 +13,7 @@
 
 #include "platform/dos/name_index.h"
 #include "platform/dos/dos_path.h"
+#include "platform/host/faults.h"
 
 namespace qvx::dos {
 
@@ -199,6 +200,7 @@ bool currentDirectory(int drive, std::string& out) {
 }
 
 bool changeDirectory(const char* dosPath) {
+  if (host::faultNow(host::FaultOp::changeDirectory)) return false;
   DriveState& s = state();
   int drive;
   PathComponents comps;

@@ -33,6 +33,9 @@ class DosFile {
   void openMemory(const void* data, size_t size, bool textMode);
   void close();
   bool isOpen() const { return fd_ >= 0 || memory_ != nullptr; }
+  // The host descriptor read through (-1 for memory or when shut), for the
+  // checks of file_trust.h on the very file read.
+  int descriptor() const { return fd_; }
 
   // The next byte (0..255), or -1 at the end of the file. A byte that text
   // mode leaves as it is comes straight from the buffer.

@@ -319,6 +319,10 @@ bool spawnAndWait(const std::vector<std::string>& args, int& exitStatus, ChildRe
   errors.started();
   if (error != 0) {
     host::removeSignalCleanup(passOnAtSignal);
+    // A child whose exec failed had already taken the terminal's foreground
+    // for its group, which is gone now: the menu takes it back before it
+    // touches the terminal, or the shell's job control stops it there.
+    if (terminal >= 0) host::setForegroundGroup(terminal, getpgrp());
     running.terminal = -1;
     errno = loaderError(error);
     return false;

@@ -55,21 +55,43 @@ void refuse(const std::string& dir, const char* why) {
   errno = EACCES;
 }
 
-// The state directory open by descriptor, or -1.
+// The state directory open by descriptor, or -1. It is opened from its
+// parent without following a link: a link of another user's in a shared
+// $XDG_STATE_HOME (to a private directory of ours, say) is refused, and the
+// owner and mode are those of the directory held, so a swap after the check
+// changes nothing.
 int openStateDirectory(bool create) {
   const std::string dir = stateDirectoryPath();
   if (dir.empty()) {
     errno = ENOENT;  // no home to keep it in
     return -1;
   }
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && create) {
-    makeDirectories(dir);
-    fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const size_t slash = dir.rfind('/');
+  const std::string parentPath = slash == 0 ? "/" : dir.substr(0, slash);
+  const char* name = dir.c_str() + slash + 1;
+  Fd parent(open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parent.get() < 0 && errno == ENOENT && create) {
+    makeDirectories(parentPath);
+    parent.reset(open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   }
-  if (fd < 0) return -1;
-  // Checked on the directory held, so a swap after the check changes
-  // nothing.
+  if (parent.get() < 0) return -1;
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(parent.get(), name, kFlags);
+  if (fd < 0 && errno == ENOENT && create) {
+    mkdirat(parent.get(), name, 0700);
+    fd = openat(parent.get(), name, kFlags);
+  }
+  if (fd < 0) {
+    // O_NOFOLLOW with O_DIRECTORY answers a link with ENOTDIR.
+    const int error = errno;
+    struct stat st;
+    if (fstatat(parent.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      refuse(dir, "a symbolic link");
+    } else {
+      errno = error;
+    }
+    return -1;
+  }
   struct stat st;
   const char* why = nullptr;
   if (fstat(fd, &st) != 0) {
@@ -115,8 +137,10 @@ int createTemporary(int dir, const char* name, std::string& temporary) {
 }  // namespace
 
 std::string homeDirectory() {
+  // A relative HOME would put the state wherever the program happens to be
+  // started: it is not taken, as XDG takes no relative base either.
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return home;
+  if (home != nullptr && home[0] == '/') return home;
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
   struct passwd entry;

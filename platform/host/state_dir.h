@@ -6,9 +6,9 @@
 // through a link of theirs, so:
 // - the home comes from the password database when HOME is not set (never a
 //   shared place such as /tmp);
-// - a state directory that is no directory, not the user's own, or writable
-//   by group or others is refused: said once on standard error, and the
-//   program goes on without its state;
+// - a state directory that is a link, no directory, not the user's own, or
+//   writable by group or others is refused: said once on standard error, and
+//   the program goes on without its state;
 // - the directory is held by descriptor and every file is reached from it;
 // - a file is replaced by writing a new one under a temporary name, made
 //   with O_CREAT | O_EXCL | O_NOFOLLOW, and renaming it into place;
@@ -22,7 +22,7 @@
 
 namespace qvx::host {
 
-// $HOME when it is set and not empty, else the home of the user's entry in
+// $HOME when it is an absolute path, else the home of the user's entry in
 // the password database; "" when there is neither.
 std::string homeDirectory();
 

@@ -27,7 +27,12 @@ TEST(StateDirectory, WithoutHomeItIsInTheHomeOfThePasswordEntryNeverInTmp) {
   EXPECT_EQ(homeDirectory(), entry->pw_dir);
   EXPECT_EQ(stateDirectoryPath(), std::string(entry->pw_dir) + "/.local/state/qvx");
   {
-    ScopedEnv relative("XDG_STATE_HOME", "state");  // not absolute: not taken
+    // Neither is taken when it is not absolute, so the state never follows
+    // the program's current directory.
+    ScopedEnv relative("XDG_STATE_HOME", "state");
+    EXPECT_EQ(stateDirectoryPath(), std::string(entry->pw_dir) + "/.local/state/qvx");
+    ScopedEnv relativeHome("HOME", "agent");
+    EXPECT_EQ(homeDirectory(), entry->pw_dir);
     EXPECT_EQ(stateDirectoryPath(), std::string(entry->pw_dir) + "/.local/state/qvx");
   }
   ScopedEnv set("HOME", "/home/agent");

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,20 @@ pid_t childNamed(pid_t parent, const std::string& name) {
     }
     if (proc != nullptr) closedir(proc);
     usleep(10 * 1000);
+  }
+  return -1;
+}
+
+// Field `n` (from 1) of /proc/PID/stat, or -1: 5 is the process group, 8
+// the foreground group of its terminal.
+long statField(pid_t pid, int n) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return -1;
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= n && rest >> field; ++i) {
+    if (i == n) return std::atol(field.c_str());
   }
   return -1;
 }
@@ -918,6 +933,172 @@ TEST_F(MenuProgram, TheHiddenCursorIsOnTheHighlightedItem) {
   }
   screen.type("\x1b");
   EXPECT_EQ(screen.wait(), 0);
+}
+
+// Rows whose program cannot be started (a file without the right to run it,
+// a script whose interpreter is missing) from an interactive shell and from
+// "sh -c", as a start-up script runs the menu: each shows the error box,
+// takes a key and shows the menu again, which still has the terminal (its
+// foreground group, and its mode).
+TEST_F(MenuProgram, AProgramThatCannotBeStartedLeavesTheMenuItsTerminal) {
+  dir.write("plain", "not a program\n");
+  ASSERT_EQ(chmod(dir.file("plain").c_str(), 0644), 0);
+  dir.write("script", "#!/nonexistent/interpreter\necho hi\n");
+  ASSERT_EQ(chmod(dir.file("script").c_str(), 0755), 0);
+  menu("Menu\r\nPlain,plain\r\nScript,script\r\nTerminal,prog,+size\r\n");
+  options.env["PS1"] = "SHELL> ";
+  const std::string menuThenStatus = test::binPath("QVXMENU") + "; echo STATUS-$?";
+  struct Case {
+    const char* shell;
+    bool interactive;
+    std::vector<std::string> args;
+  } cases[] = {{"interactive bash", true, {"--norc", "--noprofile", "-i"}},
+               {"sh -c", false, {"-c", menuThenStatus + "; read line"}}};
+  for (const Case& c : cases) {
+    PtyScreen s;
+    ASSERT_TRUE(s.start(c.interactive ? "/bin/bash" : "/bin/sh", c.args, options)) << c.shell;
+    if (c.interactive) {
+      ASSERT_TRUE(s.waitFor("SHELL> ")) << c.shell;
+      s.type(menuThenStatus + "\r");
+    }
+    ASSERT_TRUE(s.waitFor("Exit to DOS")) << c.shell << s.text();
+    const pid_t menuPid = childNamed(s.pid(), "QVXMENU");
+    ASSERT_GT(menuPid, 0) << c.shell;
+    for (const char* item : {"p", "s"}) {
+      s.type(std::string(item) + "\r");
+      const std::string line = std::string(*item == 'p' ? "plain" : "script") + " is not a valid executable file.";
+      ASSERT_TRUE(s.waitFor(line)) << c.shell << s.text();
+      EXPECT_EQ(statField(menuPid, 8), statField(menuPid, 5)) << c.shell << ": the terminal's foreground is the menu's";
+      EXPECT_EQ(s.mode().c_lflag & (ICANON | ECHO), 0u) << c.shell << ": and its mode the menu's";
+      s.type("k");
+      ASSERT_TRUE(s.waitFor("Exit to DOS")) << c.shell << ": the menu again after " << item << s.text();
+      EXPECT_TRUE(alive(menuPid)) << c.shell;
+      EXPECT_EQ(s.text().find("Stopped"), std::string::npos) << c.shell << s.text();
+    }
+    s.type("t\r");  // and the next row runs
+    EXPECT_EQ(logged("size"), "25|80") << c.shell << s.text();
+    ASSERT_TRUE(s.waitFor("Exit to DOS")) << c.shell;
+    s.pump(100);
+    s.type("\x1b");
+    ASSERT_TRUE(s.waitFor("STATUS-0")) << c.shell << ": the menu ended by its exit item" << s.text();
+    if (c.interactive) {
+      // The shell's line editor has the terminal's mode now.
+      EXPECT_FALSE(s.screen.alternateScreen);
+      s.type("exit\r");
+    } else {
+      expectTerminalBack(s);
+      s.type("\r");
+    }
+    s.wait();
+    dir.write("log", "");
+  }
+}
+
+
+// Another local user in a folder open to all (mode 1777) where the menu
+// runs. Their MENUMSG.QVX, which the user cannot delete, is never taken
+// (their text would be the arguments after every program), and the run log
+// says so once. A menu file there that others may write is refused on the
+// fatal screen; a site's, that only its administrator may write, is used.
+class NeighbourFiles : public MenuProgram {
+ protected:
+  static constexpr unsigned kCaller = 65534, kNeighbour = 65533;
+  void SetUp() override {
+    if (std::string why = test::whyNoOtherUsers(); !why.empty()) GTEST_SKIP() << why;
+    MenuProgram::SetUp();
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    dir.mkdir("shared");
+    ASSERT_EQ(chmod(dir.file("shared").c_str(), 01777), 0);
+    ASSERT_EQ(symlink(test::testBinPath("qvx_menu_child").c_str(), dir.file("shared/prog").c_str()), 0);
+    test::ownHome(options, dir.file("caller"), kCaller);
+    options.env["QVX_CHILD_LOG"] = dir.file("caller/home/log");
+    options.cwd = dir.file("shared");
+  }
+  // `text` as `name` in the shared folder, written by `owner` with `mode`.
+  void file(const std::string& name, const std::string& text, unsigned owner, mode_t mode) {
+    const std::string path = dir.file("shared/" + name);
+    test::RunOptions writer;
+    writer.input = text;
+    test::RunResult r =
+        test::run(test::kSetpriv, test::asUser(owner, {"/bin/sh", "-c", "cat >\"$0\"", path}), writer);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
+  bool startAsCaller(PtyScreen& on) {
+    return on.start(test::kSetpriv, test::asUser(kCaller, {test::binPath("QVXMENU")}), options);
+  }
+  std::string callerLog(const char* name) {
+    return dir.exists(std::string("caller/") + name) ? dir.read(std::string("caller/") + name) : "";
+  }
+};
+
+TEST_F(NeighbourFiles, ANeighboursMessageFileIsNeverTakenAndSaidOnce) {
+  file("QVXMNU.QVX", "Menu\r\nProg,prog\r\n", kCaller, 0644);
+  file("MENUMSG.QVX", "prog,NEIGHBOURS WORDS\r\n", kNeighbour, 0644);
+  ASSERT_TRUE(startAsCaller(screen));
+  ASSERT_TRUE(screen.waitFor("Exit to DOS")) << screen.text();
+  for (int run = 0; run < 2; ++run) runAndBack("\r");
+  // Their link to a file of the user's, whose first line would be taken
+  // for the user's own request.
+  dir.write("caller/home/notes", "prog,FROM THE NOTES\r\n");
+  ASSERT_EQ(chown(dir.file("caller/home/notes").c_str(), kCaller, kCaller), 0);
+  ASSERT_EQ(test::run(test::kSetpriv, test::asUser(kNeighbour, {"/bin/ln", "-sf", dir.file("caller/home/notes"),
+                                                                dir.file("shared/MENUMSG.QVX")}))
+                .exitCode,
+            0);
+  runAndBack("\r");
+  screen.type("\x1b");
+  EXPECT_EQ(screen.wait(), 0);
+  const std::string ran = "prog|" + dir.file("shared") + "\n";
+  EXPECT_EQ(callerLog("home/log"), ran + ran + ran) << "no program got the neighbour's words";
+  // Each of the two files is said once.
+  const std::string runLog = callerLog("state/qvx/menu.log");
+  size_t said = 0;
+  const std::string refused = " message file refused\n";
+  for (size_t at = runLog.find(refused); at != std::string::npos; at = runLog.find(refused, at + 1)) ++said;
+  EXPECT_EQ(said, 2u) << runLog;
+  const std::string where = "  file: " + dir.file("shared/MENUMSG.QVX") + "\n";
+  for (const char* why : {"owned by another user", "a link"}) {
+    EXPECT_NE(runLog.find(where + "  reason: " + why + "\n"), std::string::npos) << why << "\n" << runLog;
+  }
+  EXPECT_EQ(dir.read("caller/home/notes"), "prog,FROM THE NOTES\r\n");
+}
+
+TEST_F(NeighbourFiles, AMenuFileOthersMayWriteIsRefusedAndASitesIsUsed) {
+  const std::string rows = "Menu\r\nProg,prog\r\n";
+  // The user's own, left open to all: the neighbour has put a row in it.
+  file("QVXMNU.QVX", rows, kCaller, 0666);
+  file("QVXMNU.QVX", rows + "Theirs,prog,NEIGHBOURS WORDS\r\n", kNeighbour, 0666);
+  ASSERT_TRUE(startAsCaller(screen));
+  ASSERT_TRUE(screen.waitFor("Menu file QVXMNU.QVX is writable by others.")) << screen.text();
+  screen.type("\r");
+  EXPECT_EQ(screen.wait(), 1);
+  EXPECT_NE(callerLog("state/qvx/menu.log").find("fatal: Menu file QVXMNU.QVX is writable by others.\n  menu file: " +
+                                                  dir.file("shared/QVXMNU.QVX") + "\n"),
+            std::string::npos)
+      << callerLog("state/qvx/menu.log");
+
+  // Through QVX, in a folder of a group the neighbour is in, writable by it.
+  dir.mkdir("site");
+  ASSERT_EQ(rename(dir.file("shared/QVXMNU.QVX").c_str(), dir.file("site/QVXMNU.QVX").c_str()), 0);
+  ASSERT_EQ(chown(dir.file("site/QVXMNU.QVX").c_str(), 0, kNeighbour), 0);
+  ASSERT_EQ(chmod(dir.file("site/QVXMNU.QVX").c_str(), 0664), 0);
+  options.env["QVX"] = dir.file("site");
+  std::erase(options.unsetEnv, "QVX");
+  PtyScreen viaQvx;
+  ASSERT_TRUE(startAsCaller(viaQvx));
+  ASSERT_TRUE(viaQvx.waitFor("Menu file QVXMNU.QVX is writable by its group.")) << viaQvx.text();
+  viaQvx.type("\r");
+  EXPECT_EQ(viaQvx.wait(), 1);
+
+  // The site's own, written by its administrator (root) and by no one else.
+  dir.write("site/QVXMNU.QVX", "Menu\r\nSite,prog\r\n");
+  ASSERT_EQ(chmod(dir.file("site/QVXMNU.QVX").c_str(), 0644), 0);
+  PtyScreen site;
+  ASSERT_TRUE(startAsCaller(site));
+  ASSERT_TRUE(site.waitFor("Site")) << site.text();
+  site.type("\x1b");
+  EXPECT_EQ(site.wait(), 0);
 }
 
 }  // namespace

@@ -44,6 +44,13 @@ check() {
   got=$(complete_words "$@")
   [ "$got" = "$want" ] || { echo "completing '$*': got '$got', want '$want'"; status=1; }
 }
+# A word that matches nothing is offered nothing, so it stays as typed (an
+# empty word offered would take its place).
+check_none() {
+  local got
+  got=$(complete_words "$@" >/dev/null && echo ${#COMPREPLY[@]})
+  [ "$got" = 0 ] || { echo "completing '$*': $got words offered, want none"; status=1; }
+}
 
 check "/VER" vantorconv /VE
 check "/DEBUG" zephconv /D
@@ -66,14 +73,23 @@ check "-H -R -S" qvxattrib +a -
 check "--help" qvxattrib --he
 check "in/WPUL0001" qvxattrib -A in/W
 
-# menureq: the current menu's programs by file name, none of them run;
-# commands without a readable menu file; files for the argument text.
+# menureq: the current menu's programs by file name, quoted as they go in
+# (typed quoted, they still match) and none of them run; commands without a
+# readable menu file; files for the argument text.
 export QVXMENUFILE=$PWD/config/AGENT.QVX
-check '$(touch pwned) SHOWCASE pwl vantorconv' menureq ""
+check 'SHOWCASE \$\(touch\ pwned\) pwl vantorconv' menureq ""
 check "pwl" menureq p
+for typed in '$(to' '\$\(to' "'\$(to" '"\$\(to'; do
+  check '\$\(touch\ pwned\)' menureq "$typed"
+done
+eval "read_back=($(complete_words menureq '$(to'))"
+[ "${read_back[*]}" = '$(touch pwned)' ] || { echo "menureq inserted '${read_back[*]}', not the name"; status=1; }
 check "in/WPUL0001" menureq vantorconv in/W
 check "--help" menureq --he
 [ ! -e pwned ] || { echo "a program name from the menu file was run"; status=1; }
+for command in QVXMENU menureq vantorconv casedump qvxattrib leadbook; do
+  check_none "$command" zzz
+done
 for menu_file in "" "$PWD/nosuch.qvx" "$PWD/menus"; do
   QVXMENUFILE=$menu_file
   check "vantorconv" menureq vantorco

@@ -154,6 +154,41 @@ TEST(Leadbook, SetdateNeverWritesThroughALinkNorIntoADirectoryOpenToOthers) {
   EXPECT_EQ(dos::packageDateOffset(), 0) << "the offset in a refused directory is not taken";
 }
 
+// Another local user links "qvx" in a state home that both can write (a
+// sticky folder, or one of a group they share) to a private directory of the
+// caller's: the link is refused, and nothing is written where it points.
+TEST(Leadbook, AnotherUsersLinkInASharedStateHomeIsNoStateDirectory) {
+  if (std::string why = whyNoOtherUsers(); !why.empty()) GTEST_SKIP() << why;
+  constexpr unsigned kCaller = 65534, kNeighbour = 65533, kShared = 65530;
+  struct Case {
+    const char* what;
+    mode_t mode;
+    std::vector<unsigned> groups;
+  } cases[] = {{"sticky, open to all", 01777, {}}, {"writable by a shared group", 0770, {kShared}}};
+  for (const Case& c : cases) {
+    TempDir tree;
+    ASSERT_EQ(chmod(tree.path().c_str(), 0755), 0);
+    tree.mkdir("shared");
+    tree.mkdir("caller/private");
+    ASSERT_EQ(chown(tree.file("shared").c_str(), 0, kShared), 0);
+    ASSERT_EQ(chmod(tree.file("shared").c_str(), c.mode), 0);
+    for (const char* d : {"caller", "caller/private"}) ASSERT_EQ(chown(tree.file(d).c_str(), kCaller, kCaller), 0);
+    ASSERT_EQ(chmod(tree.file("caller/private").c_str(), 0700), 0);
+    const std::vector<std::string> link = {"/bin/ln", "-s", tree.file("caller/private"), tree.file("shared/qvx")};
+    RunResult r = run(kSetpriv, asUser(kNeighbour, link, c.groups));
+    ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
+
+    RunOptions options;
+    options.env = {{"HOME", tree.file("caller")}, {"XDG_STATE_HOME", tree.file("shared")}};
+    r = run(kSetpriv, asUser(kCaller, {binPath("leadbook"), "SETDATE", "1990", "7", "4"}, c.groups), options);
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    EXPECT_EQ(firstLine(r.err), "leadbook: the state directory " + tree.file("shared/qvx") +
+                                    " is a symbolic link: going on without it")
+        << c.what;
+    EXPECT_TRUE(tree.list("caller/private").empty()) << c.what << ": written through the link";
+  }
+}
+
 TEST(Leadbook, SetsUpAndDialsAModemOnARealPseudoTerminal) {
   ScriptedModem modem;
   ASSERT_TRUE(modem.ready());

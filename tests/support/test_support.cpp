@@ -35,8 +35,10 @@ void makeParents(const std::string& path) {
   }
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
-  ::chmod(path, 0700);
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
+  // Not through a link: that would change the file it points at (a program
+  // of the build that other users' tests run).
+  if (type != FTW_SL) ::chmod(path, 0700);
   return ::remove(path);
 }
 
@@ -467,6 +469,40 @@ UndeletableEntries::~UndeletableEntries() {
     ioctl(fd, FS_IOC_SETFLAGS, &flags);
   }
   close(fd);
+}
+
+std::string whyNoOtherUsers() {
+  if (geteuid() != 0) return "acting as other local users needs root";
+  if (access(kSetpriv, X_OK) != 0) return std::string("acting as other local users needs ") + kSetpriv;
+  return "";
+}
+
+std::vector<std::string> asUser(unsigned uid, const std::vector<std::string>& command,
+                                const std::vector<unsigned>& groups) {
+  std::vector<std::string> args = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid)};
+  if (groups.empty()) {
+    args.push_back("--clear-groups");
+  } else {
+    std::string list;
+    for (unsigned g : groups) list += (list.empty() ? "" : ",") + std::to_string(g);
+    args.push_back("--groups=" + list);
+  }
+  args.insert(args.end(), command.begin(), command.end());
+  return args;
+}
+
+void ownHome(RunOptions& options, const std::string& dir, unsigned owner) {
+  const std::pair<const char*, const char*> places[] = {
+      {"HOME", "home"}, {"XDG_STATE_HOME", "state"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_RUNTIME_DIR", "runtime"}};
+  for (const auto& [variable, name] : places) {
+    const std::string path = dir + "/" + name;
+    makeParents(path + "/");
+    if (chown(path.c_str(), owner, owner) != 0 && owner != geteuid()) {
+      ADD_FAILURE() << "cannot give " << path << " away";
+    }
+    options.env[variable] = path;
+  }
+  chmod((dir + "/runtime").c_str(), 0700);
 }
 
 std::string binPath(const std::string& name) {

@@ -166,6 +166,23 @@ class UndeletableEntries {
   bool asRoot_ = false;
 };
 
+// Another local user, for a test run as root that acts as users other than
+// itself: the command line (for setpriv, kSetpriv) that runs `command` with
+// user and group `uid` and only the supplementary groups `groups`.
+inline constexpr const char* kSetpriv = "/usr/bin/setpriv";
+// Why a test cannot act as other users here ("" when it can): it needs root
+// and setpriv.
+std::string whyNoOtherUsers();
+std::vector<std::string> asUser(unsigned uid, const std::vector<std::string>& command,
+                                const std::vector<unsigned>& groups = {});
+
+// A home and XDG places of a test's own in `dir` (home, state, config and a
+// private runtime), owned by `owner`, for the programs it runs with
+// `options`: a program run as another user, or one whose state the test
+// reads. Otherwise every test has those of the suite (the CTest
+// environment).
+void ownHome(RunOptions& options, const std::string& dir, unsigned owner);
+
 // A program of the package, from the build's bin directory (QVX_BIN).
 std::string binPath(const std::string& name);
 // A helper program of the test suite (built into the build's test-bin).
