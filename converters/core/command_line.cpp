@@ -11,15 +11,8 @@
 #include "qvx/version.h"
 
 namespace qvx::core {
-namespace {
 
-std::string seeHelp(const ConverterSettings& settings) {
-  return std::string(" (see ") + settings.program + " --help)";
-}
-
-}  // namespace
-
-CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** argv) {
+CommandLine readCommandLine(int argc, char** argv) {
   CommandLine line;
   host::OptionReader reader(argc, argv, host::OptionReader::LoneDash::option);
   host::Argument arg{};
@@ -41,7 +34,7 @@ CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** 
           continue;
         }
         line.action = CommandLine::Action::usageError;
-        line.error = std::string("unknown option ") + arg.text + seeHelp(settings);
+        line.error = std::string("unknown option \"") + arg.text + "\"";
         return line;
       case host::Argument::Kind::operand:
         break;
@@ -60,7 +53,7 @@ CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** 
   // as long as it runs: the directory is named.
   if (line.watch && line.arguments.empty()) {
     line.action = CommandLine::Action::usageError;
-    line.error = "--watch needs the source directory" + seeHelp(settings);
+    line.error = "--watch needs the source directory";
   }
   return line;
 }

@@ -28,7 +28,7 @@ struct CommandLine {
   bool watch = false;                  // "--watch": keep converting what arrives
 };
 
-CommandLine readCommandLine(const ConverterSettings& settings, int argc, char** argv);
+CommandLine readCommandLine(int argc, char** argv);
 
 void printUsage(const ConverterSettings& settings, FILE* out);
 void printVersion(const ConverterSettings& settings, FILE* out);

@@ -350,7 +350,7 @@ class Driver {
 
 int runConverter(const ConverterSettings& settings, ReportParser& parser, int argc, char** argv, FILE* out,
                  FILE* err) {
-  CommandLine line = readCommandLine(settings, argc, argv);
+  CommandLine line = readCommandLine(argc, argv);
   RunReport report(settings.program, out, err, line.verbose);
   switch (line.action) {
     case CommandLine::Action::help:

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "platform/host/option_reader.h"
+#include "platform/host/visible_text.h"
+
 namespace qvx::core {
 namespace {
 
@@ -29,7 +32,7 @@ void RunReport::pauseBlock(Block block) {
 
 void RunReport::closeBlocks() { speakFor(kNoPrintFile); }
 
-void RunReport::usageError(const std::string& error) { std::fprintf(err_, "%s: %s\n", program_, error.c_str()); }
+void RunReport::usageError(const std::string& error) { (void)host::usageError(program_, error, err_); }
 
 void RunReport::banner(const ConverterSettings& settings) {
   std::fprintf(out_, "%s\n%s\n%s\n\n", settings.banner, settings.notice[0], settings.notice[1]);
@@ -103,7 +106,12 @@ void RunReport::pressAnyKey() {
   std::fflush(out_);
 }
 
-void RunReport::keyPressed() { std::fputs("\n\n", err_); }
+// The two line breaks end the prompt's line on the screen, as the DOS
+// converter ended it. Where standard error is no terminal (a script's file,
+// the menu's run log) they would only be empty lines after the summary.
+void RunReport::keyPressed() {
+  if (host::isTerminal(err_)) std::fputs("\n\n", err_);
+}
 
 void RunReport::note(const std::string& text) {
   std::fflush(out_);  // so that a terminal shows both streams in order

@@ -33,8 +33,8 @@ void OptionReader::skip(int count) {
   at_ = count > argc_ - at_ ? argc_ : at_ + count;
 }
 
-int usageError(const char* program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, message.c_str(), program);
+int usageError(const char* program, const std::string& message, FILE* to) {
+  std::fprintf(to, "%s: %s\nTry '%s --help' for more information.\n", program, message.c_str(), program);
   return 2;
 }
 

@@ -7,6 +7,7 @@
 // tells apart while the options have not ended.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace qvx::host {
@@ -44,7 +45,8 @@ class OptionReader {
 
 // A usage error in the one form of every program: "PROGRAM: MESSAGE" and
 // "Try 'PROGRAM --help' for more information." on standard error. Returns
-// the exit status for it, 2.
-int usageError(const char* program, const std::string& message);
+// the exit status for it, 2. `to` for a caller whose standard error is a
+// stream of its own (a test's).
+int usageError(const char* program, const std::string& message, FILE* to = stderr);
 
 }  // namespace qvx::host

@@ -98,16 +98,16 @@ TEST_F(CommandsTest, UsageErrorsSayWhatIsWrongAndConvertNothing) {
       std::vector<std::string> args;
       std::string message;
     } cases[] = {
-        {{"-x", "in"}, "unknown option -x"},
-        {{"in", "--bogus"}, "unknown option --bogus"},
-        {{"in", "cases/", "-"}, "unknown option -"},
+        {{"-x", "in"}, "unknown option \"-x\""},
+        {{"in", "--bogus"}, "unknown option \"--bogus\""},
+        {{"in", "cases/", "-"}, "unknown option \"-\""},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.message);
       RunResult r = command(p, c.args);
       EXPECT_EQ(r.exitCode, 2);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, std::string(p.name) + ": " + c.message + " (see " + p.name + " --help)\n");
+      EXPECT_EQ(r.err, std::string(p.name) + ": " + c.message + "\nTry '" + p.name + " --help' for more information.\n");
     }
     expectNothingConverted(p);
   }
@@ -257,8 +257,10 @@ TEST_F(CommandsTest, NoWaitForAKeyWhenInputIsNotATerminal) {
     RunResult r = command(p, {"in", "cases/"}, options);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.out.ends_with(kPrompt)) << r.out;
+    // The line breaks after the key end the prompt's line on a terminal;
+    // on a pipe they would be empty lines after the summary.
     EXPECT_EQ(r.err, std::string(p.name) + ": 0 print files converted, 1 left undone:\n  in/" + p.printName +
-                         ": not an illustration of this kind\n\n\n");
+                         ": not an illustration of this kind\n");
     ::unlink(root.file(std::string("in/") + p.printName).c_str());
   }
 }
@@ -275,7 +277,7 @@ TEST_F(CommandsTest, TheSummaryTellsAScriptWhatWasLeftUndoneAndWhatWasPassedOver
     RunResult first = command(p, {"in", "cases/"});
     EXPECT_EQ(first.exitCode, 3);
     EXPECT_EQ(first.err, std::string(p.name) + ": 1 print file converted, 1 left undone:\n  " + other +
-                             ": not an illustration of this kind\n\n\n");
+                             ": not an illustration of this kind\n");
     EXPECT_NE(first.out.find("Illustration can not be converted.\n"), std::string::npos);
 
     RunResult second = command(p, {"in", "cases/"});
@@ -336,6 +338,23 @@ TEST_F(CommandsTest, ASignalKeyAtTheWaitLeavesTheTerminalAsItWas) {
     EXPECT_EQ(screen.signal, sig);
     EXPECT_EQ(screen.mode().c_lflag & (ICANON | ECHO | ISIG), tcflag_t(ICANON | ECHO | ISIG)) << sig;
   }
+}
+
+// On a terminal the key ends the prompt's line (the two line breaks on
+// standard error, as the DOS converter wrote them), so a shell's prompt
+// starts a line of its own.
+TEST_F(CommandsTest, OnATerminalTheKeyEndsThePromptsLine) {
+  const Program& p = kPrograms[0];
+  root.write(std::string("in/") + p.printName, "nothing a converter knows\n");
+  RunOptions options;
+  options.cwd = root.path();
+  PtyScreen screen;
+  ASSERT_TRUE(screen.start(binPath(p.name), {"in", "cases/"}, options));
+  ASSERT_TRUE(screen.waitFor("Press any key")) << screen.text();
+  screen.pump(100);
+  screen.type("x");
+  EXPECT_EQ(screen.wait(), 3);
+  EXPECT_TRUE(screen.received.ends_with("Press any key to continue . . .\a\r\n\r\n")) << screen.received;
 }
 
 // What the menu rows rely on, unchanged: "/VER" and "/DEBUG" in any case and

@@ -82,7 +82,7 @@ TEST_F(DriverTest, EachResultCodeEndsThePrintFileInItsState) {
     EXPECT_EQ(r.out, expected);
     std::string summary =
         c.reason.empty() ? "" : "qvx_testconv: 0 print files converted, 1 left undone:\n  " + inPrefix() + "WPUL0001: " + c.reason + "\n";
-    EXPECT_EQ(r.err, summary + (c.prompt ? "\n\n" : ""));
+    EXPECT_EQ(r.err, summary);
     EXPECT_EQ(root.exists("in/WPUL0001"), c.state != deleted);
     if (c.state != deleted) {
       EXPECT_EQ(archived("in/WPUL0001"), c.state == keptUnchanged);

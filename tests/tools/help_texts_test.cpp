@@ -43,6 +43,9 @@ TEST(HelpTexts, UsageErrorsInOneForm) {
       {"menureq", {}, "no program given"},
       {"leadbook", {"--bogus"}, "unknown option \"--bogus\""},
       {"leadbook", {}, "no routine given"},
+      {"vantorconv", {"--bogus"}, "unknown option \"--bogus\""},
+      {"survconv", {"--watch"}, "--watch needs the source directory"},
+      {"zephconv", {"-x", "in"}, "unknown option \"-x\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + (c.args.empty() ? std::string() : " " + c.args[0]));
