@@ -18,6 +18,7 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
 #include "platform/dos/process.h"
+#include "platform/host/ascii.h"
 #include "platform/host/visible_text.h"
 
 namespace qvx::menu {
@@ -213,6 +214,11 @@ int checkMenu(const char* fileName, const std::string& ownPath, FILE* out) {
   }
   const std::string& path = session.menuFilePath;
   std::fprintf(out, "menu file %s: %s\n", name.c_str(), host::visibleLine(shownPath(path)).c_str());
+  if (const std::string why = menuFileRefusal(session); !why.empty()) {
+    std::fprintf(out, "it is %s: the menu refuses it (\"Menu file %s is %s.\")\n", why.c_str(),
+                 host::visibleLine(host::asciiUpper(session.menuFileName)).c_str(), why.c_str());
+    return 1;
+  }
   MenuFileNotes notes;
   switch (readMenuFile(path.c_str(), session.table, &notes)) {
     case MenuFileError::none:

@@ -5,11 +5,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host/faults.h"
+#include "platform/host/host_entry.h"
+#include "platform/host/rename_no_replace.h"
 
 namespace qvx::host {
 namespace {
@@ -52,11 +55,12 @@ bool writeWholeFile(const std::string& path, const std::string& text, std::strin
     error = "a directory, which is not replaced";
     return false;
   }
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) {
+  const std::shared_ptr<const OpenDirectory> opened = OpenDirectory::open(AT_FDCWD, dir, dir);
+  if (opened == nullptr) {
     error = std::strerror(errno);
     return false;
   }
+  const int dirFd = opened->fd();
   struct stat st {};
   bool replacing = false;
   if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -69,10 +73,7 @@ bool writeWholeFile(const std::string& path, const std::string& text, std::strin
   } else if (errno != ENOENT) {
     error = std::strerror(errno);
   }
-  if (!error.empty()) {
-    ::close(dirFd);
-    return false;
-  }
+  if (!error.empty()) return false;
 
   // Made exclusively (O_EXCL with O_NOFOLLOW), so nothing already there is
   // ever opened; the name's start kept short enough for any file system.
@@ -94,7 +95,8 @@ bool writeWholeFile(const std::string& path, const std::string& text, std::strin
   if (ok) {
     // A name that was free is taken only if nothing else took it meanwhile.
     ok = !faultNow(FaultOp::rename) &&
-         ::renameat2(dirFd, temporary.c_str(), dirFd, name.c_str(), replacing ? 0 : RENAME_NOREPLACE) == 0;
+         (replacing ? ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) == 0
+                    : renameNoReplace(HostEntry(opened, temporary), HostEntry(opened, name)));
     cause = errno;
     taken = !ok && cause == EEXIST;
   }
@@ -104,7 +106,6 @@ bool writeWholeFile(const std::string& path, const std::string& text, std::strin
   } else {
     ::fsync(dirFd);  // the name too, not only the data
   }
-  ::close(dirFd);
   return ok;
 }
 

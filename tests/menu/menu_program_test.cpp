@@ -486,6 +486,12 @@ TEST_F(MenuProgram, CheckSaysWhereTheFileAndEachProgramAreAndWhatIsLeftOut) {
   EXPECT_EQ(folder.out, "menu file " + dir.file("MENUS") + ": a folder, not a menu file; looked in:\n    " +
                             dir.file("MENUS") + " (a folder)\n");
   EXPECT_EQ(test::run(test::binPath("QVXMENU"), {"--check", "a.qvx", "b.qvx"}, quiet).exitCode, 2);
+  // One the menu would refuse is no menu file to check further.
+  ASSERT_EQ(chmod(dir.file("QVXMNU.QVX").c_str(), 0666), 0);
+  test::RunResult refused = test::run(test::binPath("QVXMENU"), {"--check"}, quiet);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "menu file QVXMNU.QVX: " + dir.file("QVXMNU.QVX") + "\n"
+                         "it is writable by others: the menu refuses it (\"Menu file QVXMNU.QVX is writable by others.\")\n");
   EXPECT_TRUE(runtime.list().empty()) << "no mailbox for a check";
 }
 
