@@ -31,6 +31,7 @@
 #               (--against batch or held: that floor)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/lib.sh"
 
 mode=time
 files=""
@@ -62,8 +63,6 @@ bin=$(cd "$bin" && pwd)
 families=("$@")
 [ ${#families[@]} -gt 0 ] || families=(vantor surv zeph)
 floor=$bin/../bench-bin/io_floor
-
-need() { command -v "$1" >/dev/null || { echo "$1 is missing (apt-get install -y $2)" >&2; exit 1; }; }
 
 # floor_args WAY: io_floor's options for the per-file or the batch floor
 # (with the list of print files that hold two illustrations), in fargs.
@@ -135,13 +134,6 @@ timed() {
   /usr/bin/time -f '%U %S' -o "$work/cpu.txt" "$@" </dev/null >/dev/null
   local end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" '{ printf "%.4f %.2f\n", b - a, $1 + $2 }' "$work/cpu.txt"
-}
-
-# stats FILE: "median min max" of the numbers in FILE, one a line.
-stats() {
-  sort -g "$1" | awk '{ v[NR] = $1 } END {
-    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.4f %.4f %.4f\n", m, v[1], v[NR] }'
 }
 
 check_result() {
