@@ -22,8 +22,9 @@
 #               --batch: one sync for many case files), "held" (the batch
 #               floor with the print files held as a converter holds them
 #               beside other runs: io_floor --batch --held), "both" (file and
-#               batch) or "all" (the three); with more than one, the programs
-#               run in turn and each floor gets its ratio
+#               batch), "all" (the three) or a list of them (batch,held);
+#               with more than one, the programs run in turn and each floor
+#               gets its ratio
 #   --memory    peak resident memory of each converter at N = 100, 1,000 and
 #               10,000 print files (-n gives other sizes, comma-separated)
 #   --syscalls  system calls per print file under strace -c -f, for the
@@ -46,7 +47,7 @@ while [ $# -gt 0 ]; do
     -r) runs=$2; shift ;;
     --against)
       against=$2; shift
-      case "$against" in file|batch|held|both|all) ;; *) echo "converters.sh: --against takes file, batch, held, both or all" >&2; exit 2 ;; esac
+      [[ "$against" =~ ^(both|all|(file|batch|held)(,(file|batch|held))*)$ ]] || { echo "converters.sh: --against takes file, batch, held, both, all or a list (batch,held)" >&2; exit 2; }
       ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "converters.sh: unknown option $1" >&2; exit 2 ;;
@@ -172,7 +173,7 @@ for family in "${families[@]}"; do
       case "$against" in
         both) ways=(file batch) ;;
         all) ways=(file batch held) ;;
-        *) ways=("$against") ;;
+        *) IFS=, read -r -a ways <<<"$against" ;;
       esac
       : >"$work/conv.txt"
       : >"$work/conv-cpu.txt"
@@ -229,7 +230,7 @@ for family in "${families[@]}"; do
       strace -c -f -o "$work/conv.strace" "$conv" "$work/in" "$work/out/" </dev/null >/dev/null
       check_result "$work" "$family"
       fresh "$work"
-      floor_args "$against"
+      floor_args "${against%%,*}"
       strace -c -f -o "$work/floor.strace" "$floor" "${fargs[@]}" "$work/in" "$work/out" "${pats[@]}" </dev/null >/dev/null
       check_result "$work" "$family"
       printf '== %s: system calls per print file (%d files; failed calls in brackets)\n' "${family}conv" "$n"

@@ -18,8 +18,8 @@
 #                arrivals at one start of the watch (default 5)
 #   --bulk SIZES print files per bulk run, comma-separated (default
 #                2000,20000; "none" leaves bulk out): bench/converters.sh
-#                --floor --against batch at each size
-#   --bulk-runs  runs of the converter and of the batch floor at each size
+#                --floor --against batch,held at each size
+#   --bulk-runs  runs of the converter and of each floor at each size
 #                (default 5)
 #   --quick      a smoke run: -n 5000 -r 5 --cleared-runs 3 --bulk 200,2000
 #                --bulk-runs 3
@@ -166,6 +166,10 @@ for ((r = 1; r <= runs; r++)); do
   for i in "${!listed[@]}"; do
     IFS='|' read -r _ folder <<<"${listed[$i]}"
     "$clock" list -r 1 "$folder" >>"$work/list-$i"
+    # ls -f itself, its start and its output to /dev/null included.
+    start=$EPOCHREALTIME
+    ls -f "$folder" >/dev/null
+    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", b - a }' >>"$work/ls-$i"
   done
   for i in "${!rows[@]}"; do
     IFS='|' read -r _ source destination n <<<"${rows[$i]}"
@@ -190,13 +194,14 @@ for ((r = 1; r <= watch_starts; r++)); do
   done
 done
 
-echo "listing floor: one listing (getdents64 of the whole folder, 32 KiB a read), ms"
-printf '  %-24s %9s %9s %9s\n' folder median min max
+echo "listing floor: one listing (getdents64 of the whole folder, 32 KiB a read), ms; beside it ls -f, the program"
+printf '  %-24s %9s %9s %9s %9s\n' folder median min max "ls -f"
 for i in "${!listed[@]}"; do
   IFS='|' read -r label _ <<<"${listed[$i]}"
   column "$work/list-$i" 1 >"$work/col"
   read -r m lo hi < <(stats "$work/col")
-  printf '  %-24s %9s %9s %9s\n' "$label" "$(ms "$m")" "$(ms "$lo")" "$(ms "$hi")"
+  read -r lsm _ _ < <(stats "$work/ls-$i")
+  printf '  %-24s %9s %9s %9s %9s\n' "$label" "$(ms "$m")" "$(ms "$lo")" "$(ms "$hi")" "$(ms "$lsm")"
   echo "$m" >"$work/floor-$i"
 done
 # The floor a row is set against: its big folder's listing, for both the
@@ -249,17 +254,22 @@ printf '   load average %s at the end\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 # from its medians.
 : >"$work/bulk"
 for n in ${bulk//,/ }; do
-  "$root/bench/converters.sh" --floor --against batch -n "$n" -r "$bulk_runs" "$bin" "$family" | tee "$work/bulk-out"
+  "$root/bench/converters.sh" --floor --against batch,held -n "$n" -r "$bulk_runs" "$bin" "$family" | tee "$work/bulk-out"
+  # Per print file from the medians, and each floor's ratios.
   awk -v n="$n" -v c="${family}conv" '
     $1 == c && $2 == "median" { conv = $3 }
-    $1 == "io_floor" && $3 == "median" { floor = $4 }
-    $1 == "ratio" { ratio = $7; lo = $12; hi = $14; sub(/,/, "", lo); sub(/\)/, "", hi) }
-    END { printf "%d %.1f %.1f %s %s %s\n", n, conv / n * 1e6, floor / n * 1e6, ratio, lo, hi }' "$work/bulk-out" >>"$work/bulk"
+    $1 == "io_floor" && $3 == "median" { floor[$2] = $4 }
+    $1 == "ratio" { w = "(" $4 ")"; ratio[w] = $7; lo[w] = $12; hi[w] = $14; sub(/,/, "", lo[w]); sub(/\)/, "", hi[w]) }
+    END {
+      printf "%d %.1f", n, conv / n * 1e6
+      for (i = 1; i <= 2; i++) { w = i == 1 ? "(batch)" : "(held)"; printf " %.1f %s %s %s", floor[w] / n * 1e6, ratio[w], lo[w], hi[w] }
+      printf "\n"
+    }' "$work/bulk-out" >>"$work/bulk"
 done
-echo "bulk: per print file, beside the batch floor (converters.sh --floor --against batch, $bulk_runs runs each)"
-printf '  %-12s %12s %12s %10s %16s\n' "print files" converter "batch floor" ratio "run by run"
-while read -r n c f ratio lo hi; do
-  printf '  %-12s %9s us %9s us %10s %16s\n' "$(thousands "$n")" "$c" "$f" "$ratio" "$lo to $hi"
+echo "bulk: per print file, beside the batch and the held floor (converters.sh --floor --against batch,held, $bulk_runs runs each)"
+printf '  %-12s %12s %12s %7s %14s %12s %7s %14s\n' "print files" converter "batch floor" ratio "run by run" "held floor" ratio "run by run"
+while read -r n c f ratio lo hi hf hratio hlo hhi; do
+  printf '  %-12s %9s us %9s us %7s %14s %9s us %7s %14s\n' "$(thousands "$n")" "$c" "$f" "$ratio" "$lo to $hi" "$hf" "$hratio" "$hlo to $hhi"
 done <"$work/bulk"
 awk 'NR == 1 { first = $2; n1 = $1 } { last = $2; n = $1 }
   END { if (NR > 1) printf "  per file at %d against %d: %.2f\n", n, n1, last / first }' "$work/bulk"
