@@ -49,18 +49,14 @@ while [ $# -gt 0 ]; do
       against=$2; shift
       [[ "$against" =~ ^(both|all|(file|batch|held)(,(file|batch|held))*)$ ]] || { echo "converters.sh: --against takes file, batch, held, both, all or a list (batch,held)" >&2; exit 2; }
       ;;
-    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) show_help; exit 0 ;;
     -*) echo "converters.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
   shift
 done
-# BIN_DIR may be left out before the families.
-case "${1:-}" in
-  vantor|surv|zeph) bin=$root/build/bin ;;
-  *) bin=${1:-$root/build/bin}; shift || true ;;
-esac
-bin=$(cd "$bin" && pwd)
+bin_dir "$@"
+shift "$taken"
 families=("$@")
 [ ${#families[@]} -gt 0 ] || families=(vantor surv zeph)
 floor=$bin/../bench-bin/io_floor

@@ -60,17 +60,14 @@ while [ $# -gt 0 ]; do
     --bulk) bulk=$2; shift ;;
     --bulk-runs) bulk_runs=$2; shift ;;
     --dir) dir=$2; shift ;;
-    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) show_help; exit 0 ;;
     -*) echo "folders.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
   shift
 done
-case "${1:-}" in
-  vantor|surv|zeph) bin=$root/build/bin ;;
-  *) bin=${1:-$root/build/bin}; shift || true ;;
-esac
-bin=$(cd "$bin" && pwd)
+bin_dir "$@"
+shift "$taken"
 family=${1:-vantor}
 for count in "$files" "$runs" "$cleared_runs" "$bulk_runs"; do
   [[ "$count" =~ ^[1-9][0-9]*$ ]] || { echo "folders.sh: -n, -r, --cleared-runs and --bulk-runs take a count" >&2; exit 2; }
