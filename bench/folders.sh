@@ -136,23 +136,24 @@ fill() {
   echo "$folder"
 }
 
-# The rows and their folders: "LABEL|SOURCE|DESTINATION|RUNS".
+# The rows and their folders: "LABEL|SOURCE|DESTINATION|SLOW", SLOW 1 for
+# the cleared sources, which get --cleared-runs.
 echo "making the folders of $files names in $dir" >&2
 cases=$(fill cases)
 other=$(fill other)
 cleared_dir=$(fill cleared)
 n_text=$(thousands "$files")
 rows=(
-  "empty|$work/empty-source|$work/empty-cases|$runs"
-  "destination $n_text|$work/empty-source|$cases|$runs"
-  "source $n_text other|$other|$work/empty-cases|$runs"
-  "source $n_text cleared|$cleared_dir|$work/empty-cases|$cleared_runs"
-  "both, source other|$other|$cases|$runs"
-  "both, source cleared|$cleared_dir|$cases|$cleared_runs"
+  "empty|$work/empty-source|$work/empty-cases|0"
+  "destination $n_text|$work/empty-source|$cases|0"
+  "source $n_text other|$other|$work/empty-cases|0"
+  "source $n_text cleared|$cleared_dir|$work/empty-cases|1"
+  "both, source other|$other|$cases|0"
+  "both, source cleared|$cleared_dir|$cases|1"
 )
 listed=("empty|$work/empty-source" "cases $n_text|$cases" "other $n_text|$other" "cleared $n_text|$cleared_dir")
 
-# The medians of each row land in $work/<what>-<row>.<column>.
+# Each figure's runs land in $work/<what>-<row>, a line a run.
 column() { cut -d' ' -f"$2" "$1"; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.3f", s * 1000 }'; }
 
@@ -169,11 +170,14 @@ for ((r = 1; r <= runs; r++)); do
     awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", b - a }' >>"$work/ls-$i"
   done
   for i in "${!rows[@]}"; do
-    IFS='|' read -r _ source destination n <<<"${rows[$i]}"
-    # The empty row comes first and leaves the empty destination's case
-    # file, so the others need no warm-up of their own past the first round.
-    if [ "$r" -le "$n" ]; then
-      "$clock" once -r 1 -w $((r == 1 && n == runs)) "$conv" "$print" "$source" "$destination" >>"$work/once-$i"
+    IFS='|' read -r _ source destination slow <<<"${rows[$i]}"
+    # A warm-up in the first round, but for the slow rows: the listing just
+    # taken has warmed their folders, and the empty row, first, leaves the
+    # empty destination its case file.
+    if [ "$slow" -eq 0 ]; then
+      "$clock" once -r 1 -w $((r == 1)) "$conv" "$print" "$source" "$destination" >>"$work/once-$i"
+    elif [ "$r" -le "$cleared_runs" ]; then
+      "$clock" once -r 1 -w 0 "$conv" "$print" "$source" "$destination" >>"$work/once-$i"
     fi
   done
 done
@@ -181,12 +185,12 @@ watch_starts=$((runs < 3 ? runs : 3))
 per_start=$(((runs + watch_starts - 1) / watch_starts))
 for ((r = 1; r <= watch_starts; r++)); do
   for i in "${!rows[@]}"; do
-    IFS='|' read -r _ source destination n <<<"${rows[$i]}"
-    if [ "$n" -eq "$runs" ]; then
+    IFS='|' read -r _ source destination slow <<<"${rows[$i]}"
+    if [ "$slow" -eq 0 ]; then
       "$clock" watch -r "$per_start" -w 1 "$conv" "$print" "$source" "$destination" >>"$work/watch-$i"
     elif [ "$r" -eq 1 ]; then
       # One start: its first look at the folders warms them as a warm-up would.
-      "$clock" watch -r "$n" -w 0 "$conv" "$print" "$source" "$destination" >>"$work/watch-$i"
+      "$clock" watch -r "$cleared_runs" -w 0 "$conv" "$print" "$source" "$destination" >>"$work/watch-$i"
     fi
   done
 done

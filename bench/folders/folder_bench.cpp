@@ -47,11 +47,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -163,6 +163,8 @@ class Bench {
         printText_(readWhole(print)) {
     if (printText_.empty()) fail(std::string("no print text in ") + print);
     if (destination_.empty() || destination_.back() != '/') destination_ += '/';
+    // "src/" has its parent where "src" has: the copies go beside it.
+    while (source_.size() > 1 && source_.back() == '/') source_.pop_back();
     running = this;
     undo = [] { running->cleanUp(true); };
     std::string stage = parentOf(source_) + "/.folder_bench-XXXXXX";
