@@ -116,12 +116,14 @@ HeldFile::Taken HeldFile::take(const char* dosDirectory, const std::string& name
     return Taken::notRegular;
   }
   // Marked before the flock, so that a run which finds the flock taken can
-  // tell whose it is.
+  // tell whose it is. A flock without a mark beside it is another
+  // program's, unless the run that held it let go just before the look: it
+  // is asked for once more. Where the host has no such locks (ENOLCK,
+  // EINVAL) the other checks must do.
   bool marked = markAsOurs(fd);
-  // Where the host has no such locks (ENOLCK, EINVAL) the other checks
-  // must do.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  for (int tries = 0; flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK; ++tries) {
     bool ours = !marked || markedByAnother(fd);
+    if (!ours && tries == 0) continue;
     ::close(fd);
     return ours ? Taken::busy : Taken::locked;
   }
@@ -261,7 +263,9 @@ Claim recoverIn(const std::shared_ptr<const host::OpenDirectory>& dir, const std
   }
   // A live process that holds it is deleting it right now, or giving it
   // back itself. Where nothing can be locked, nothing tells a live claim
-  // from a dead one: it is left alone.
+  // from a dead one: it is left alone. Marked as a holder of ours, since a
+  // run may find it under its name again before it is let go.
+  (void)markAsOurs(fd);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     bool live = errno == EWOULDBLOCK;
     ::close(fd);
