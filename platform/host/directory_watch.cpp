@@ -26,11 +26,17 @@ constexpr int kLookMs = 1000;
 // Names due to be looked at again within this much of each other are looked
 // at in one wake-up.
 constexpr int64_t kTogetherMs = 50;
+// The host queues a writer's close before the file stops counting as open
+// for writing, so a lease asked for at once may still be refused: a file
+// whose close came is looked at again this much later, before its writer
+// counts as another still at it.
+constexpr int kAfterCloseMs = 20;
 
 enum class Look {
   report,
-  drop,   // gone, a directory, or still open for writing (its close will tell)
-  later,  // no lease to be had and modified just now: looked at again
+  gone,     // or a directory
+  writing,  // still open for writing: its writer's close will tell
+  later,    // no lease to be had and modified just now: looked at again
 };
 
 // Whether `name` is a file to report: still there and, when a regular file,
@@ -43,16 +49,16 @@ enum class Look {
 // stands, for the caller's own open to refuse and tell.
 Look look(int dirFd, const char* name, int64_t& laterMs) {
   struct stat st;
-  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Look::drop;
-  if (S_ISDIR(st.st_mode)) return Look::drop;
+  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Look::gone;
+  if (S_ISDIR(st.st_mode)) return Look::gone;
   if (!S_ISREG(st.st_mode)) return Look::report;
   int fd = openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT ? Look::report : Look::drop;
+  if (fd < 0) return errno != ENOENT ? Look::report : Look::gone;
   Look result = Look::report;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     ReadLease lease(fd);
     if (lease.state() == ReadLease::State::writing || lease.broken()) {
-      result = Look::drop;
+      result = Look::writing;
     } else if (lease.state() == ReadLease::State::none && (laterMs = msUntilQuiet(st)) > 0) {
       result = Look::later;
     }
@@ -109,9 +115,10 @@ class InotifyWatch : public DirectoryWatch {
     std::unordered_set<std::string> reported;
     for (;;) {
       std::vector<std::string> names;
+      std::unordered_set<std::string> closed;  // names whose writer's close came
       bool relist = false;
       if (!gone_ && stop_ == 0) {
-        if (!waitForEvents(wakeAt(deadline)) || !readEvents(names, relist)) return false;
+        if (!waitForEvents(wakeAt(deadline)) || !readEvents(names, closed, relist)) return false;
       }
       takeSignals();
       news.gone = gone_;
@@ -135,8 +142,12 @@ class InotifyWatch : public DirectoryWatch {
             reported.insert(name);
             again_.erase(name);
             break;
-          case Look::drop:
+          case Look::gone:
             again_.erase(name);
+            break;
+          case Look::writing:
+            // A name the caller asked to see again keeps its time.
+            if (closed.count(name) != 0) again_[name] = hostMonotonicMs() + kAfterCloseMs;
             break;
           case Look::later:
             again_[name] = hostMonotonicMs() + laterMs;
@@ -215,8 +226,9 @@ class InotifyWatch : public DirectoryWatch {
     }
   }
 
-  // Takes every event there is; the names of files completed, in order.
-  bool readEvents(std::vector<std::string>& names, bool& relist) {
+  // Takes every event there is; the names of files completed, in order, and
+  // those that a writer closed among them.
+  bool readEvents(std::vector<std::string>& names, std::unordered_set<std::string>& closed, bool& relist) {
     alignas(struct inotify_event) char buffer[16384];
     for (;;) {
       ssize_t n = read(notify_, buffer, sizeof buffer);
@@ -233,8 +245,10 @@ class InotifyWatch : public DirectoryWatch {
         }
         if (e->wd != watch_) continue;
         if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) gone_ = true;
-        if ((e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB)) && !(e->mask & IN_ISDIR) && e->len > 0)
+        if ((e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB)) && !(e->mask & IN_ISDIR) && e->len > 0) {
           names.emplace_back(e->name);
+          if (e->mask & IN_CLOSE_WRITE) closed.insert(e->name);
+        }
       }
     }
   }

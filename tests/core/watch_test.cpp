@@ -443,6 +443,29 @@ TEST_F(WatchTest, APrintFileLinkedInOrSentThroughAgainIsTaken) {
   EXPECT_EQ(r.err.find("passed over"), std::string::npos) << r.err;
 }
 
+// A print file written again in place (opened with O_TRUNC, as software
+// overwrites a file of the same name): the host queues the writer's close
+// before the file stops counting as open for writing, so the watch, woken
+// by it, may find it still being written; it looks again and takes it.
+TEST_F(WatchTest, APrintFileWrittenAgainInPlaceIsTakenAgain) {
+  std::unique_ptr<Background> watch = startWatch();
+  ASSERT_TRUE(eventually([&] { return watch->running(); }));
+  ::usleep(100000);
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE(round);
+    std::string text = "TITLE round " + std::to_string(round) + "\nROW 1 1 0 0 0 0\nRESULT 2\n";
+    int fd = ::open(root.file("in/WPUL0001").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    ASSERT_TRUE(eventually([&] { return root.list("cases").size() == static_cast<size_t>(round); }))
+        << watch->outputSoFar();
+    ASSERT_TRUE(eventually([&] { return !archiveBitSet(root.file("in/WPUL0001")); }));
+  }
+  watch->kill(SIGTERM);
+  EXPECT_EQ(watch->wait().exitCode, 0);
+}
+
 // A destination that is not there yet: the watch says so at its start, and
 // a print file whose case file could not be written is tried again, with a
 // growing delay, until the destination is made.
