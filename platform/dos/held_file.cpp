@@ -159,7 +159,8 @@ HeldFile::Check HeldFile::compare() const {
 }
 
 // Whether a writer may still be at the file as far as the lease tells, or,
-// where no lease was had, as its time tells.
+// where no lease was had, as its time when taken tells (one written since
+// is newer still).
 bool HeldFile::writingWithout(const host::ReadLease& lease) const {
   if (lease.state() == host::ReadLease::State::writing) return true;
   return lease.state() == host::ReadLease::State::none && host::msUntilQuiet(taken_) > 0;
@@ -167,17 +168,14 @@ bool HeldFile::writingWithout(const host::ReadLease& lease) const {
 
 HeldFile::Check HeldFile::check() {
   host::ReadLease lease(fd_);
-  if (lease.state() == host::ReadLease::State::writing) return Check::writing;
-  Check c = compare();
-  if (c == Check::unchanged && writingWithout(lease)) return Check::writing;
-  return c;
+  if (writingWithout(lease)) return Check::writing;
+  return compare();
 }
 
 HeldFile::Outcome HeldFile::remove() {
   givenBack_.reset();
   host::ReadLease lease(fd_);
-  if (lease.state() == host::ReadLease::State::writing) return Outcome::writing;
-  if (compare() == Check::unchanged && writingWithout(lease)) return Outcome::writing;
+  if (writingWithout(lease)) return Outcome::writing;
   return removeWithin(lease);
 }
 
@@ -238,10 +236,9 @@ HeldFile::Outcome HeldFile::removeWithin(const host::ReadLease& lease) {
 
 HeldFile::Outcome HeldFile::setAttributes(uint8_t attributes) {
   host::ReadLease lease(fd_);
-  if (lease.state() == host::ReadLease::State::writing) return Outcome::writing;
+  if (writingWithout(lease)) return Outcome::writing;
   struct stat st;
   if (compare() == Check::changed) return Outcome::changed;
-  if (writingWithout(lease)) return Outcome::writing;
   if (fstat(fd_, &st) == 0 && st.st_nlink == 0) return Outcome::gone;
   if (!setOpenFileAttributes(entry_, fd_, attributes)) return Outcome::failed;
   return Outcome::done;
