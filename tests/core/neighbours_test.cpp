@@ -376,29 +376,12 @@ TEST_F(NeighboursTest, APrintFileLockedByAnotherProgramIsLeftUndoneAndNamed) {
 // a run after the writer is done converts it whole.
 TEST_F(NeighboursTest, AnotherUsersPrintFileStillBeingWrittenIsLeftForALaterRun) {
   if (std::string why = whyNoOtherUsers(); !why.empty()) GTEST_SKIP() << why;
-  constexpr unsigned kCaller = 65534, kWriter = 65533, kGroup = 65530;
-  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
-  ASSERT_EQ(::chown(root.file("in").c_str(), 0, kGroup), 0);
-  ASSERT_EQ(::chmod(root.file("in").c_str(), 02775), 0);
-  ASSERT_EQ(::chown(root.file("cases").c_str(), kCaller, kCaller), 0);
   const std::string sample = samplePrintFile("vantor", "WPSP0002");
-  root.write("sample", sample);
-  ASSERT_EQ(::chmod(root.file("sample").c_str(), 0644), 0);
-  root.write("gate", "");
-  RunOptions writerOptions;
-  writerOptions.timeoutSeconds = 60;
-  Background writer(kSetpriv,
-                    asUser(kWriter,
-                           {"/bin/sh", "-c",
-                            "exec 3>\"$1\"; head -c 2400 \"$2\" >&3; while [ -e \"$3\" ]; do sleep 0.02; done; "
-                            "tail -c +2401 \"$2\" >&3",
-                            "sh", root.file("in/WPSP0002"), root.file("sample"), root.file("gate")},
-                           {kGroup}),
-                    writerOptions);
-  ASSERT_TRUE(eventually([&] { return root.exists("in/WPSP0002") && root.read("in/WPSP0002").size() == 2400; }));
-  ownHome(options, root.file("caller"), kCaller);
+  PausingWriter writer(root, "WPSP0002", sample, 2400);
+  ASSERT_TRUE(writer.paused());
+  ownHome(options, root.file("caller"), PausingWriter::kCaller);
   auto asCaller = [&] {
-    return run(kSetpriv, asUser(kCaller, {binPath("vantorconv"), root.file("in"), root.file("cases") + "/"}, {kGroup}),
+    return run(kSetpriv, PausingWriter::asCaller({binPath("vantorconv"), root.file("in"), root.file("cases") + "/"}),
                options);
   };
   RunResult during = asCaller();
@@ -407,9 +390,9 @@ TEST_F(NeighboursTest, AnotherUsersPrintFileStillBeingWrittenIsLeftForALaterRun)
                             " is still being written; it stays for the next run.\n\n");
   EXPECT_NE(during.err.find(shown("WPSP0002") + ": still being written\n"), std::string::npos) << during.err;
   EXPECT_TRUE(root.list("cases").empty());
-  ::unlink(root.file("gate").c_str());
-  EXPECT_EQ(writer.wait().exitCode, 0);
-  EXPECT_EQ(root.read("in/WPSP0002"), sample);
+  writer.resume();
+  EXPECT_EQ(writer.wait(), 0);
+  EXPECT_TRUE(root.read("in/WPSP0002") == sample) << "the writer's last part went into the deleted file";
   // Once the writer has left it alone for a while, a run takes it.
   RunResult after;
   for (int tries = 0; tries < 60 && root.exists("in/WPSP0002"); ++tries) {
@@ -421,7 +404,9 @@ TEST_F(NeighboursTest, AnotherUsersPrintFileStillBeingWrittenIsLeftForALaterRun)
   root.write("whole/WPSP0002", sample);
   root.mkdir("reference");
   ASSERT_EQ(run(binPath("vantorconv"), {root.file("whole"), root.file("reference") + "/"}, options).exitCode, 0);
-  EXPECT_EQ(root.read("cases/C_AUTO_C.ADV"), root.read("reference/C_AUTO_C.ADV")) << "converted whole";
+  EXPECT_TRUE(root.read("cases/C_AUTO_C.ADV") == root.read("reference/C_AUTO_C.ADV"))
+      << "converted in part: " << readCase(root.file("cases/C_AUTO_C.ADV")).rows.size() << " rows of "
+      << readCase(root.file("reference/C_AUTO_C.ADV")).rows.size();
 }
 
 // A run waiting at "Press any key" holds no lock: a second run into the

@@ -294,39 +294,26 @@ TEST_F(WatchTest, ARunFromTheMenuBesideItGoesAheadAndNothingIsConvertedTwice) {
 // converts it whole.
 TEST_F(WatchTest, AnotherUsersPrintFileIsTakenOnlyOnceItsWriterIsDone) {
   if (std::string why = whyNoOtherUsers(); !why.empty()) GTEST_SKIP() << why;
-  constexpr unsigned kCaller = 65534, kWriter = 65533, kGroup = 65530;
-  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
-  ASSERT_EQ(::chown(root.file("in").c_str(), 0, kGroup), 0);
-  ASSERT_EQ(::chmod(root.file("in").c_str(), 02775), 0);
-  ASSERT_EQ(::chown(root.file("cases").c_str(), kCaller, kCaller), 0);
   const std::string sample = samplePrintFile("vantor", "WPSP0002");
-  root.write("sample", sample);
-  ASSERT_EQ(::chmod(root.file("sample").c_str(), 0644), 0);
-  root.write("gate", "");
-  Background writer(kSetpriv,
-                    asUser(kWriter,
-                           {"/bin/sh", "-c",
-                            "exec 3>\"$1\"; head -c 2400 \"$2\" >&3; while [ -e \"$3\" ]; do sleep 0.02; done; "
-                            "tail -c +2401 \"$2\" >&3",
-                            "sh", root.file("in/WPSP0002"), root.file("sample"), root.file("gate")},
-                           {kGroup}),
-                    options);
-  ASSERT_TRUE(eventually([&] { return root.exists("in/WPSP0002") && root.read("in/WPSP0002").size() == 2400; }));
-  ownHome(options, root.file("caller"), kCaller);
-  Background watch(kSetpriv,
-                   asUser(kCaller, {binPath("vantorconv"), "--watch", root.file("in"), toCases()}, {kGroup}), options);
+  PausingWriter writer(root, "WPSP0002", sample, 2400);
+  ASSERT_TRUE(writer.paused());
+  ownHome(options, root.file("caller"), PausingWriter::kCaller);
+  Background watch(kSetpriv, PausingWriter::asCaller({binPath("vantorconv"), "--watch", root.file("in"), toCases()}),
+                   options);
   const std::string left = root.file("in/WPSP0002") + " is still being written; it stays for the next run.\n";
   ASSERT_TRUE(eventually([&] { return watch.outputSoFar().find(left) != std::string::npos; })) << watch.outputSoFar();
   EXPECT_TRUE(root.list("cases").empty());
-  ::unlink(root.file("gate").c_str());
-  EXPECT_EQ(writer.wait().exitCode, 0);
+  writer.resume();
+  EXPECT_EQ(writer.wait(), 0);
   ASSERT_TRUE(eventually([&] { return sourceEmpty(); })) << watch.outputSoFar();
   watch.kill(SIGTERM);
   RunResult r = watch.wait();
   EXPECT_EQ(r.exitCode, 0) << r.err;
   root.write("whole/WPSP0002", sample);
   ASSERT_EQ(run(binPath("vantorconv"), {root.file("whole"), root.file("elsewhere") + "/"}, options).exitCode, 0);
-  EXPECT_EQ(root.read("cases/C_AUTO_C.ADV"), root.read("elsewhere/C_AUTO_C.ADV")) << "converted whole";
+  EXPECT_TRUE(root.read("cases/C_AUTO_C.ADV") == root.read("elsewhere/C_AUTO_C.ADV"))
+      << "converted in part: " << readCase(root.file("cases/C_AUTO_C.ADV")).rows.size() << " rows of "
+      << readCase(root.file("elsewhere/C_AUTO_C.ADV")).rows.size();
 }
 
 // Files renamed among a few names, never replacing, as fast as the host
