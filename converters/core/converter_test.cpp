@@ -1,18 +1,20 @@
 // The driver in process, where faults can be planned: no memory, a print
-// file that cannot be opened, a batch that fails at any step, and the
-// keypress at the end.
+// file that cannot be opened, a batch that fails at any step, a failed wait
+// for the destination's lock, a watch trying again later, and the keypress
+// at the end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "converters/core/converter.h"
-#include "platform/dos/directory_lock.h"
 #include "platform/dos/console_keys.h"
+#include "platform/dos/directory_lock.h"
 #include "platform/dos/drives.h"
 #include "platform/host/clock.h"
 #include "platform/host/directory_watch.h"
@@ -155,43 +157,50 @@ TEST_F(DriverInProcess, AFailedWaitForTheDestinationsLockWritesNothing) {
   EXPECT_EQ(parser.filesStarted, 0);
 }
 
-// A watch whose destination is made only later: the print file is tried
-// again after 1 s, then twice as long each time, up to a minute, until its
-// case file is written.
-class DestinationMadeAtWait : public host::FakeDirectoryWatch {
+// A watch whose destination is made only later, and a print file that
+// another program holds locked meanwhile: each is tried again after 1 s,
+// then twice as long each time, up to a minute, until it is converted.
+class MendedAtWait : public host::FakeDirectoryWatch {
  public:
   bool wait(int timeoutMs, host::WatchNews& news) override {
-    if (++waits == madeAt) ::mkdir(path.c_str(), 0755);
+    if (++waits == mendedAt) {
+      ::mkdir(destination.c_str(), 0755);
+      ::close(lockHolder);
+    }
     return FakeDirectoryWatch::wait(timeoutMs, news);
   }
-  std::string path;
-  int madeAt = 0;
+  std::string destination;
+  int lockHolder = -1;
+  int mendedAt = 0;
   int waits = 0;
 };
 
-TEST_F(DriverInProcess, AWatchTriesAPrintFileAgainLaterAndLaterUntilItsCaseFileIsWritten) {
+TEST_F(DriverInProcess, AWatchTriesAPrintFileAgainLaterAndLaterUntilItIsConverted) {
   dir.write("in/WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
-  DestinationMadeAtWait fake;
-  fake.path = dir.file("later");
-  fake.madeAt = 8;
+  dir.write("in/WPUL0002", "ROW 1 6 0 0 0 0\nRESULT 1\n");
+  MendedAtWait fake;
+  fake.destination = dir.file("later");
+  fake.lockHolder = ::open(dir.file("in/WPUL0002").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fake.lockHolder, 0);
+  ASSERT_EQ(::flock(fake.lockHolder, LOCK_EX), 0);
+  fake.mendedAt = 8;
   host::WatchNews again;
-  again.files = {"WPUL0001"};
+  again.files = {"WPUL0001", "WPUL0002"};
   for (int i = 0; i < 8; ++i) fake.script.push_back(again);
   host::setDirectoryWatchFake(&fake);
   int status = convert({"--watch", dir.file("in"), dir.file("later") + "/"});
   host::setDirectoryWatchFake(nullptr);
   EXPECT_EQ(status, 0) << errors;
-  std::vector<int> delays;
-  for (const auto& [name, ms] : fake.lookedAgain) {
-    EXPECT_EQ(name, "WPUL0001");
-    delays.push_back(ms);
-  }
-  EXPECT_EQ(delays, (std::vector<int>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}));
-  EXPECT_EQ(dir.list("later"), std::vector<std::string>{"C_AUTO_C.ADV"});
+  std::map<std::string, std::vector<int>> delays;
+  for (const auto& [name, ms] : fake.lookedAgain) delays[name].push_back(ms);
+  const std::vector<int> growing = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000};
+  EXPECT_EQ(delays, (std::map<std::string, std::vector<int>>{{"WPUL0001", growing}, {"WPUL0002", growing}}));
+  EXPECT_EQ(dir.list("later").size(), 2u);
   EXPECT_TRUE(dir.list("in").empty());
   EXPECT_TRUE(errors.starts_with("qvx_testconv: watching " + dir.file("in") + "/ for print files\nqvx_testconv: "
                                  "note: the destination " + dir.file("later") + "/ does not exist"))
       << errors;
+  EXPECT_NE(errors.find(dir.file("in") + "/WPUL0002: locked by another program\n"), std::string::npos) << errors;
 }
 
 // Stands in for illustration software still writing the print file: the file
