@@ -303,6 +303,7 @@ TEST_F(NeighboursTest, APrintFileClaimedForDeleteByAKilledRunIsFoundAgain) {
 // device and a socket are each named with a note, and the run goes on.
 TEST_F(NeighboursTest, AFifoADeviceOrASocketNamedLikeAPrintFileGetsANote) {
   ASSERT_EQ(::mkfifo(root.file("in/WPUL0001").c_str(), 0644), 0);
+  // A device needs root to be made; without one the FIFO and the socket must do.
   bool device = ::mknod(root.file("in/WPUL0002").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
   int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(sock, 0);
@@ -324,7 +325,6 @@ TEST_F(NeighboursTest, AFifoADeviceOrASocketNamedLikeAPrintFileGetsANote) {
   }
   EXPECT_EQ(r.err, notes);
   EXPECT_EQ(root.list("in").size(), device ? 3u : 2u);
-  if (!device) GTEST_SKIP() << "no device could be made here (needs root): the FIFO and the socket were tried";
 }
 
 // A print file that another program holds with flock is named in the
