@@ -30,8 +30,8 @@ CaseBatch::CaseBatch(CaseDestination& destination, RunReport& report) : destinat
   limit_ = std::max<size_t>(1, std::min<size_t>(kBatchFiles, static_cast<size_t>(std::max(handles - 32, 3)) / 3));
 }
 
-BatchedPrintFile& CaseBatch::add(std::unique_ptr<dos::HeldFile> held, const std::string& shown,
-                                 RunReport::Block block) {
+BatchedPrintFile& CaseBatch::add(std::unique_ptr<dos::HeldFile> held, const std::string& name,
+                                 const std::string& shown, RunReport::Block block) {
   if (files_.empty()) {
     int64_t now = 0;
     startMs_ = host::clock().monotonicMs(now) ? now : 0;
@@ -39,6 +39,7 @@ BatchedPrintFile& CaseBatch::add(std::unique_ptr<dos::HeldFile> held, const std:
   BatchedPrintFile& file = files_.emplace_back();
   file.block = block;
   file.held = std::move(held);
+  file.name = name;
   file.shown = shown;
   return file;
 }
@@ -49,6 +50,7 @@ bool CaseBatch::stage(BatchedPrintFile& file, const CaseWorkspace& ws) {
   if (!step.ok()) {
     report_.caseFileFailed(file.block, staged, step);
     file.reason = withCause("case file not written", step.error);
+    file.again = Again::later;
     return false;
   }
   file.cases.push_back(std::move(staged));
@@ -110,6 +112,7 @@ void CaseBatch::caseFailed(BatchedPrintFile& file, int error) {
   if (file.result == kLeaveUnchanged && !file.reason.empty()) return;
   file.result = kLeaveUnchanged;
   file.reason = withCause("case file not written", error);
+  file.again = Again::later;
 }
 
 // Deleted or marked, as its result says, once its case files are on disk.
@@ -118,7 +121,9 @@ void CaseBatch::applyResult(BatchedPrintFile& file) {
   switch (file.result) {
     case kConverted: {
       dos::HeldFile::Outcome outcome = held.remove();
-      tellOutcome(file, outcome, errno, true);
+      int error = errno;
+      if (held.givenBack()) report_.givenBack(file.shown, file.name, *held.givenBack());
+      tellOutcome(file, outcome, error, true);
       break;
     }
     case kConvertedKeep: {
@@ -133,8 +138,10 @@ void CaseBatch::applyResult(BatchedPrintFile& file) {
       // was written meanwhile keeps its bit, so the next run reads it
       // whole.
       dos::HeldFile::Outcome outcome = clearArchive(held);
-      if (outcome == dos::HeldFile::Outcome::changed || outcome == dos::HeldFile::Outcome::writing)
+      if (outcome == dos::HeldFile::Outcome::changed || outcome == dos::HeldFile::Outcome::writing) {
         file.reason = report_.staysForTheNextRun(file.block, file.shown, outcome == dos::HeldFile::Outcome::writing);
+        file.again = Again::soon;
+      }
       break;
     }
     case kConvertedMore:
@@ -147,6 +154,7 @@ void CaseBatch::applyResult(BatchedPrintFile& file) {
   } else {
     report_.convertedOne();
   }
+  if (finished_) finished_(file);
 }
 
 // What the delete (`deleting`) or the clearing of the archive bit of a
@@ -163,6 +171,7 @@ void CaseBatch::tellOutcome(BatchedPrintFile& file, dos::HeldFile::Outcome outco
     case dos::HeldFile::Outcome::changed:
     case dos::HeldFile::Outcome::writing:
       file.reason = report_.staysForTheNextRun(file.block, file.shown, outcome == dos::HeldFile::Outcome::writing);
+      file.again = Again::soon;
       return;
     case dos::HeldFile::Outcome::failed:
       break;

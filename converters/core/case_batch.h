@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,13 +28,21 @@ namespace qvx::core {
 // (archive bit set) for the next run.
 constexpr ParseResult kLeaveUnchanged = static_cast<ParseResult>(-1);
 
+// What a watch is to do about a print file that stays as it was: nothing
+// (done with, or an event will tell), look at it again soon (its writer may
+// not be done), or try it again later and later (its case file could not be
+// written, or what it needs is held by another).
+enum class Again { never, soon, later };
+
 // A print file of the batch.
 struct BatchedPrintFile {
   RunReport::Block block = RunReport::kNoPrintFile;
   std::unique_ptr<dos::HeldFile> held;
+  std::string name;  // as the search found it
   std::string shown;
   ParseResult result = kLeaveUnchanged;
   std::string reason;             // why it was left undone, for the summary
+  Again again = Again::never;
   std::vector<StagedCase> cases;  // written, not yet in place
 };
 
@@ -42,7 +51,8 @@ class CaseBatch {
   CaseBatch(CaseDestination& destination, RunReport& report);
 
   // Takes a held print file into the batch, the first one starting its time.
-  BatchedPrintFile& add(std::unique_ptr<dos::HeldFile> held, const std::string& shown, RunReport::Block block);
+  BatchedPrintFile& add(std::unique_ptr<dos::HeldFile> held, const std::string& name, const std::string& shown,
+                        RunReport::Block block);
   // Writes the workspace as a case file of `file`. False when it could not
   // be: reported, and the print file is to stay as it was.
   bool stage(BatchedPrintFile& file, const CaseWorkspace& ws);
@@ -51,6 +61,8 @@ class CaseBatch {
   bool full() const;
   // The end of the batch.
   void commit();
+  // Called for each print file once the batch is done with it.
+  void whenFinished(std::function<void(const BatchedPrintFile&)> finished) { finished_ = std::move(finished); }
 
  private:
   void caseFailed(BatchedPrintFile& file, int error);
@@ -60,6 +72,7 @@ class CaseBatch {
   CaseDestination& destination_;
   RunReport& report_;
   std::vector<BatchedPrintFile> files_;
+  std::function<void(const BatchedPrintFile&)> finished_;
   size_t limit_;
   int64_t startMs_ = 0;
 };

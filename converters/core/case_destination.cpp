@@ -40,10 +40,7 @@ CaseDestination::Lock CaseDestination::lock(const std::string& sourcePath, const
 }
 
 CaseDestination::Lock CaseDestination::waitForLock(const std::function<bool()>& giveUp) {
-  // A wait that fails goes on without the lock, as a lock that cannot be
-  // taken does. One given up for a stop signal converts nothing more: the
-  // driver asks for the stop before each file.
-  (void)lock_.wait(giveUp);
+  if (!lock_.wait(giveUp)) return Lock::failed;
   return locked();
 }
 

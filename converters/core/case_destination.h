@@ -60,15 +60,20 @@ class CaseDestination {
  public:
   // `destination`: the second argument, if there was one.
   explicit CaseDestination(std::optional<std::string> destination) : destination_(std::move(destination)) {}
+  // The second argument, as given.
+  const std::optional<std::string>& named() const { return destination_; }
 
-  enum class Lock { held, busy, none };
+  enum class Lock { held, busy, none, failed };
   // Holds the case directory of this print file (its path is then not
   // resolved again, whatever takes its name meanwhile) and takes its lock
   // without waiting: busy when another run holds it (waitForLock next), none
-  // when it cannot be locked (the run goes on without).
+  // when it cannot be locked at all (no such directory, or none that can be
+  // opened or locked: the run goes on without, and the case files meet the
+  // same cause).
   Lock lock(const std::string& sourcePath, const std::string& foundName);
-  // Waits for a lock that was busy; `giveUp`, asked every 50 ms, may end the
-  // wait (none).
+  // Waits for a lock that was busy: held, or failed (errno set) when the
+  // wait failed, or `giveUp`, asked every 50 ms, ended it (ECANCELED).
+  // Another run holds the directory then: nothing may be written there.
   Lock waitForLock(const std::function<bool()>& giveUp);
   void unlock() { lock_.release(); }
   // The case directory, once locked.

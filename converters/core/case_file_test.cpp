@@ -68,7 +68,7 @@ class CaseFileTest : public ::testing::Test {
     CaseBatch batch(destination, report);
     auto held = std::make_unique<dos::HeldFile>();
     EXPECT_EQ(held->take(prefix.c_str(), "WPUL1"), dos::HeldFile::Taken::held);
-    BatchedPrintFile& file = batch.add(std::move(held), prefix + "WPUL1", report.openBlock());
+    BatchedPrintFile& file = batch.add(std::move(held), "WPUL1", prefix + "WPUL1", report.openBlock());
     file.result = batch.stage(file, workspace) ? kConverted : kLeaveUnchanged;
     batch.commit();
     return !source.exists("WPUL1");

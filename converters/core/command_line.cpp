@@ -49,6 +49,16 @@ CommandLine readCommandLine(int argc, char** argv) {
       line.arguments.push_back(arg.text);
     }
   }
+  // An empty operand was the current directory on DOS: a script's empty
+  // variable would convert the print files there, or write the case files
+  // there. The current directory is named as such.
+  for (size_t i = 0; i < line.arguments.size(); ++i) {
+    if (!line.arguments[i].empty()) continue;
+    line.action = CommandLine::Action::usageError;
+    line.error = i == 0 ? "an empty SOURCE names no directory (. is the current one)"
+                        : "an empty DESTINATION names no directory (./ is the current one)";
+    return line;
+  }
   // A watch of the current directory by accident would convert files for
   // as long as it runs: the directory is named.
   if (line.watch && line.arguments.empty()) {

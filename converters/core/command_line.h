@@ -5,7 +5,8 @@
 // Beside them the converters answer "--help" ("-h") and "--version" as Linux
 // commands do and take "-v" ("--verbose") and "--watch" (which needs the
 // source directory); any other argument that begins with "-" is a usage
-// error, and "--" ends the options (what follows is a path, "/VER" too).
+// error, as is an empty SOURCE or DESTINATION, and "--" ends the options
+// (what follows is a path, "/VER" too).
 #pragma once
 
 #include <cstdio>

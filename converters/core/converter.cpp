@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +22,7 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/entries.h"
 #include "platform/dos/find.h"
 #include "platform/dos/held_file.h"
 #include "platform/host/ascii.h"
@@ -36,9 +39,14 @@ constexpr int kSomethingNotDone = 3;
 constexpr int kUsageError = 2;
 // A watch that ended because its source directory went away.
 constexpr int kWatchEnded = 4;
-// How long a watch waits before it looks again at print files that another
-// run held when it came to them.
+// How long a watch waits before it looks again at a print file that another
+// run of ours held, or at a claim that a live run held, when it came to it.
 constexpr int kLookAgainMs = 2000;
+// A print file whose work failed for a cause that only time mends (its case
+// file could not be written, another program holds it) is tried again after
+// this long, then after twice as long each time, up to the last.
+constexpr int kFirstRetryMs = 1000;
+constexpr int kLastRetryMs = 60000;
 
 // The prefix as the messages show it: a DOS path in capitals, as DOS
 // programs wrote it; a Linux path as the host spells it, so it can be used
@@ -67,6 +75,7 @@ class Driver {
   // A run over what is there now; returns the exit status.
   int scan(const std::string& source) {
     begin(source);
+    recoverKilledDeletes();
     if (!scanPatterns(nullptr)) return 1;
     return endRun();
   }
@@ -78,8 +87,11 @@ class Driver {
     host::HostEntry at;
     std::unique_ptr<host::DirectoryWatch> watch;
     if (dos::locateDirectory(prefix_.c_str(), at)) {
-      watch = host::watchDirectory(at, host::signalBit(SIGTERM) | host::signalBit(SIGINT),
-                                   [this](const char* name) { return isPrintFileName(name); });
+      // Claim names too, so that a claim a run beside it leaves behind is
+      // seen when it is made.
+      watch = host::watchDirectory(at, host::signalBit(SIGTERM) | host::signalBit(SIGINT), [this](const char* name) {
+        return isPrintFileName(name) || isPrintFileName(dos::claimedName(name).c_str());
+      });
     }
     if (watch == nullptr) {
       int error = errno;
@@ -89,13 +101,16 @@ class Driver {
     }
     watch_ = watch.get();
     report_.note("watching " + (shownPrefix_.empty() ? std::string(".") : shownPrefix_) + " for print files");
+    batch_.whenFinished([this](const BatchedPrintFile& file) { tryAgain(file.name, file.again); });
+    noteMissingDestination();
+    recoverKilledDeletes();
     bool all = true;  // a whole listing: at the start, and after events were lost
     std::set<std::string> arrived;
     for (;;) {
-      if (!scanPatterns(all ? nullptr : &arrived)) return 1;
+      if ((all || !arrived.empty()) && !scanPatterns(all ? nullptr : &arrived)) return 1;
       endWake();
       host::WatchNews news;
-      if (!watch->wait(heldElsewhere_.empty() ? -1 : kLookAgainMs, news)) {
+      if (!watch->wait(-1, news)) {
         report_.note("the watch of " + shownPrefix_ + " failed: " + std::strerror(errno));
         return kWatchEnded;
       }
@@ -108,11 +123,14 @@ class Driver {
         return kWatchEnded;
       }
       all = news.relisted;
-      arrived = std::set<std::string>(news.files.begin(), news.files.end());
-      // The run that held them may have died before it finished with them:
-      // no event would tell.
-      arrived.merge(heldElsewhere_);
-      heldElsewhere_.clear();
+      arrived.clear();
+      for (const std::string& name : news.files) {
+        if (dos::claimedName(name).empty()) {
+          arrived.insert(name);
+        } else if (std::optional<std::string> back = recoverClaim(name)) {
+          arrived.insert(*back);
+        }
+      }
     }
   }
 
@@ -128,7 +146,6 @@ class Driver {
     // takes its name meanwhile: what is read, deleted and marked is what
     // the search listed. Where it cannot be held, paths resolve each time.
     (void)sourceDirectory_.hold(prefix_.c_str());
-    recoverKilledDeletes();
   }
 
   int endRun() {
@@ -151,11 +168,25 @@ class Driver {
     report_.startAfresh();
     destination_.unlock();
     locked_ = false;
+    lockError_ = 0;
+    // What this wake-up marked as done comes back as an event of its own
+    // (the archive attribute changed): not news, when it comes.
+    markedLastWake_.swap(markedThisWake_);
+    markedThisWake_.clear();
     report_.flush();
   }
 
+  // A watch says at its start that its destination is not there: every
+  // print file waits for it.
+  void noteMissingDestination() {
+    if (!destination_.named()) return;
+    std::string directory = caseDirectory(destination_.named(), "", "");
+    if (!dos::directoryExists(directory.empty() ? "." : directory.c_str()))
+      report_.destinationMissing(directory.empty() ? "." : directory);
+  }
+
   bool isPrintFileName(const char* name) const {
-    if (name[0] == '.') return false;
+    if (name[0] == '.' || name[0] == '\0') return false;
     for (const char* const* pattern = settings_.patterns; *pattern != nullptr; ++pattern) {
       if (dos::matchesWildcard(*pattern, name)) return true;
     }
@@ -163,6 +194,23 @@ class Driver {
   }
 
   bool stopping() { return watch_ != nullptr && watch_->stopRequested() != 0; }
+
+  // A watch looks again at a print file that stays, as `again` says: soon,
+  // or later and later while the cause lasts.
+  void tryAgain(const std::string& name, Again again) {
+    if (watch_ == nullptr) return;
+    if (again == Again::never) {
+      retryMs_.erase(name);
+      return;
+    }
+    if (again == Again::soon) {
+      watch_->lookAgain(name, kLookAgainMs);
+      return;
+    }
+    int& ms = retryMs_[name];
+    ms = ms == 0 ? kFirstRetryMs : std::min(2 * ms, kLastRetryMs);
+    watch_->lookAgain(name, ms);
+  }
 
   // The print files of every pattern (of `only` among them, when given), in
   // batches. False when memory is lacking.
@@ -173,7 +221,8 @@ class Driver {
       dos::FindData found;
       auto wanted = [&] { return only == nullptr || only->count(found.name) != 0; };
       auto firstWanted = [&] {
-        bool any = search.findFirst(searchPath.c_str(), 0, found);
+        // Entries that are no files too, to say what is passed over.
+        bool any = search.findFirst(searchPath.c_str(), dos::kAttrDevice, found);
         while (any && !wanted()) any = search.findNext(found);
         return any;
       };
@@ -194,10 +243,14 @@ class Driver {
         // files: the listing is taken again.
         if (lockDestination(prefix_ + found.name, found.name) && !firstWanted()) continue;
       }
-      report_.patternFound();
+      if (lockError_ == 0) report_.patternFound();
       do {
         if (!wanted()) continue;
         if (stopping()) break;
+        if (lockError_ != 0) {
+          leaveUnlocked(found);
+          continue;
+        }
         convertFile(found);
         if (watch_ != nullptr) report_.flush();
         if (batch_.full()) batch_.commit();
@@ -210,6 +263,7 @@ class Driver {
 
   // One run at a time writes into a destination: true when this one had to
   // wait for another (which may have changed what the directories hold).
+  // A wait that failed leaves lockError_ set: nothing is converted then.
   bool lockDestination(const std::string& path, const std::string& name) {
     if (destination_.lock(path, name) != CaseDestination::Lock::busy) return false;
     report_.waitingForLock(destination_.directory());
@@ -217,19 +271,41 @@ class Driver {
     // terminal holds it until it goes on): a stop signal still ends a watch.
     std::function<bool()> giveUp;
     if (watch_ != nullptr) giveUp = [this] { return stopping(); };
-    (void)destination_.waitForLock(giveUp);
+    if (destination_.waitForLock(giveUp) == CaseDestination::Lock::failed) {
+      lockError_ = errno;
+      // Given up for a stop signal: nothing more is done, and nothing is
+      // to be said.
+      if (!stopping()) report_.lockWaitFailed(destination_.directory(), lockError_);
+    }
     return true;
   }
 
+  // A print file that waits for the lock of its destination, when the wait
+  // failed.
+  void leaveUnlocked(const dos::FindData& found) {
+    if (found.link || (found.attributes & dos::kAttrDevice)) return;
+    report_.leftUndone(shownPrefix_ + found.name, "destination not locked");
+    tryAgain(found.name, Again::later);
+  }
+
   // Print files that a run killed while deleting them left under a hidden
-  // name get their own names back, to be converted as they were.
+  // name get a name back (their own where it is free), to be converted as
+  // they were; a watch looks again at those that a live run holds.
   void recoverKilledDeletes() {
-    std::vector<dos::KeptClaim> kept;
-    dos::recoverClaims(prefix_.c_str(), kept);
-    for (const dos::KeptClaim& k : kept) {
-      report_.note("note: " + shownPrefix_ + k.hiddenName + " is a print file that a run was killed deleting; it " +
-                   "keeps that name while " + k.ownName + " is taken");
+    for (const dos::Claim& claim : dos::recoverClaims(prefix_.c_str())) {
+      report_.claimRecovered(shownPrefix_, claim);
+      if (claim.state == dos::Claim::State::held && watch_ != nullptr) watch_->lookAgain(claim.hiddenName, kLookAgainMs);
     }
+  }
+
+  // A claim name that arrived while watching: the name the file has again,
+  // if it has one.
+  std::optional<std::string> recoverClaim(const std::string& hiddenName) {
+    dos::Claim claim = dos::recoverClaim(prefix_.c_str(), hiddenName);
+    report_.claimRecovered(shownPrefix_, claim);
+    if (claim.state == dos::Claim::State::held) watch_->lookAgain(hiddenName, kLookAgainMs);
+    if (claim.state != dos::Claim::State::back) return std::nullopt;
+    return claim.name;
   }
 
   // Reads and parses one print file, writes its case files under their
@@ -239,11 +315,15 @@ class Driver {
     // A print file is a regular file of the directory: what a link names
     // (anywhere, planted by anyone who may write here) is never read.
     if (found.link) {
-      report_.note("note: " + shown + " is a symbolic link, not a print file; passed over");
+      report_.symbolicLink(shown);
+      return;
+    }
+    if (found.attributes & dos::kAttrDevice) {
+      report_.notRegularFile(shown);
       return;
     }
     if (found.size != 0 && !(found.attributes & dos::kAttrArchive)) {
-      report_.passedOver(shown);
+      if (watch_ == nullptr || markedLastWake_.count(found.name) == 0) report_.passedOver(shown);
       return;
     }
     auto held = std::make_unique<dos::HeldFile>();
@@ -255,10 +335,16 @@ class Driver {
       case dos::HeldFile::Taken::busy:
         // Another run is at it; a watch looks again later, in case that run
         // ends without finishing it.
-        if (watch_ != nullptr) heldElsewhere_.insert(found.name);
+        tryAgain(found.name, Again::soon);
+        return;
+      case dos::HeldFile::Taken::locked:
+        // Kept from every run for as long as that program likes: said, and
+        // never reported as done.
+        report_.leftUndone(shown, "locked by another program");
+        tryAgain(found.name, Again::later);
         return;
       case dos::HeldFile::Taken::notRegular:
-        report_.note("note: " + shown + " is not a regular file; passed over");
+        report_.notRegularFile(shown);
         return;
       case dos::HeldFile::Taken::failed: {
         int error = errno;
@@ -268,15 +354,13 @@ class Driver {
       }
     }
     if (held->size() == 0) {
-      // Only while it is still empty and nobody writes it: one that is
-      // being written now is left for the next run, as is one that cannot
-      // be deleted.
-      (void)held->remove();
+      removeEmpty(*held, found.name, shown);
       return;
     }
     // Another run may have finished with it since the search listed it.
     if (!(held->attributes() & dos::kAttrArchive)) return;
-    BatchedPrintFile& p = batch_.add(std::move(held), shown, report_.openBlock());
+    if (watch_ != nullptr) markedThisWake_.insert(found.name);
+    BatchedPrintFile& p = batch_.add(std::move(held), found.name, shown, report_.openBlock());
     PrintFile& file = *file_;
     file.echo = context_.debugEcho ? context_.out : nullptr;
     file.file.readFrom(p.held->fd(), !settings_.binaryInput, p.held->size());
@@ -290,6 +374,7 @@ class Driver {
       // neither converted nor marked, and the next run reads it whole.
       if (dos::HeldFile::Check c = p.held->check(); c != dos::HeldFile::Check::unchanged) {
         p.reason = report_.staysForTheNextRun(p.block, shown, c == dos::HeldFile::Check::writing);
+        p.again = Again::soon;
         result = kLeaveUnchanged;
       }
       // An illustration whose case file would hold no yearly row has
@@ -305,6 +390,32 @@ class Driver {
     p.result = result;
     if (!isResultCode(result) && p.reason.empty()) p.reason = "left as it was (parser result " + std::to_string(result) + ")";
     report_.pauseBlock(p.block);
+  }
+
+  // An empty print file goes without a word, but only while it is still
+  // empty and nobody writes it: one that is being written now is left for
+  // the next run, and one that cannot be deleted is said and counted.
+  void removeEmpty(dos::HeldFile& held, const std::string& name, const std::string& shown) {
+    dos::HeldFile::Outcome outcome = held.remove();
+    int error = errno;
+    if (held.givenBack()) report_.givenBack(shown, name, *held.givenBack());
+    switch (outcome) {
+      case dos::HeldFile::Outcome::done:
+      case dos::HeldFile::Outcome::gone:
+        return;
+      case dos::HeldFile::Outcome::changed:
+      case dos::HeldFile::Outcome::writing:
+        report_.leftUndone(shown, "still being written");
+        tryAgain(name, Again::soon);
+        return;
+      case dos::HeldFile::Outcome::failed: {
+        RunReport::Block block = report_.openBlock();
+        report_.unableToDelete(block, shown, error);
+        report_.pauseBlock(block);
+        report_.leftUndone(shown, withCause("print file not deleted", error));
+        return;
+      }
+    }
   }
 
   // The results that convert nothing: their messages and the reason for the
@@ -341,9 +452,12 @@ class Driver {
   CaseDestination destination_;
   CaseBatch batch_;
   bool locked_ = false;  // the destination, for this run or this wake-up of a watch
+  int lockError_ = 0;    // the wait for it failed: nothing is converted
   bool waitAtEnd_ = false;
   host::DirectoryWatch* watch_ = nullptr;  // while watching
-  std::set<std::string> heldElsewhere_;    // print files another run held when the watch came to them
+  std::map<std::string, int> retryMs_;     // a watch's print files tried again later, and the last delay
+  std::set<std::string> markedThisWake_;   // print files a watch took, whose archive attribute it may clear
+  std::set<std::string> markedLastWake_;
 };
 
 }  // namespace

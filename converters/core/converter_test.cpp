@@ -1,19 +1,23 @@
 // The driver in process, where faults can be planned: no memory, a print
-// file that cannot be opened, a batch that fails at any step, and the
-// keypress at the end.
+// file that cannot be opened, a batch that fails at any step, a failed wait
+// for the destination's lock, a watch trying again later, and the keypress
+// at the end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "converters/core/converter.h"
 #include "platform/dos/console_keys.h"
+#include "platform/dos/directory_lock.h"
 #include "platform/dos/drives.h"
 #include "platform/host/clock.h"
+#include "platform/host/directory_watch.h"
 #include "platform/host/faults.h"
 #include "tests/core/script_parser.h"
 #include "tests/support/converter_check.h"
@@ -40,11 +44,17 @@ class DriverInProcess : public ::testing::Test {
     for (std::string& a : args) argv.push_back(a.data());
     char* text = nullptr;
     size_t size = 0;
+    char* said = nullptr;
+    size_t saidSize = 0;
     FILE* out = open_memstream(&text, &size);
-    int status = core::runConverter(kScriptSettings, parser, static_cast<int>(argv.size()), argv.data(), out);
+    FILE* err = open_memstream(&said, &saidSize);
+    int status = core::runConverter(kScriptSettings, parser, static_cast<int>(argv.size()), argv.data(), out, err);
     std::fclose(out);
+    std::fclose(err);
     output.assign(text, size);
+    errors.assign(said, saidSize);
     std::free(text);
+    std::free(said);
     return status;
   }
   TempDir dir;
@@ -52,6 +62,7 @@ class DriverInProcess : public ::testing::Test {
   dos::FakeKeys keys;
   ScriptParser parser;
   std::string output;
+  std::string errors;
 };
 
 TEST_F(DriverInProcess, NoMemoryForTheWorkspaceEndsTheRun) {
@@ -122,6 +133,74 @@ TEST_F(DriverInProcess, WhatTheEndOfABatchSaysOfAnEarlierFileIsABlockOfItsOwn) {
     EXPECT_EQ(at.list("in"), c.left);
     for (const std::string& name : c.left) EXPECT_TRUE(archiveBitSet(at.file("in/" + name))) << name;
   }
+}
+
+// Another run holds the destination, and the wait for its lock fails: the
+// run writes nothing there without the lock, and leaves every print file as
+// it was, each named as left undone.
+TEST_F(DriverInProcess, AFailedWaitForTheDestinationsLockWritesNothing) {
+  dir.write("in/WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
+  dir.write("in/WPUL0002", "ROW 1 6 0 0 0 0\nRESULT 1\n");
+  dir.mkdir("cases");
+  dos::DirectoryLock other;
+  ASSERT_EQ(other.tryTake(dir.file("cases").c_str()), dos::DirectoryLock::Result::taken);
+  host::planFault(host::FaultOp::lock, 1, ENOLCK);
+  std::string cases = dir.file("cases") + "/";
+  EXPECT_EQ(convert({dir.file("in"), cases}), 3);
+  EXPECT_EQ(output, "Waiting for another converter writing to " + cases + "\n");
+  std::string in = dir.file("in") + "/";
+  EXPECT_EQ(errors, "qvx_testconv: the wait for the lock of " + cases + " failed: No locks available; nothing is " +
+                        "written there without it\nqvx_testconv: 0 print files converted, 2 left undone:\n  " + in +
+                        "WPUL0001: destination not locked\n  " + in + "WPUL0002: destination not locked\n");
+  EXPECT_TRUE(dir.list("cases").empty());
+  EXPECT_EQ(dir.list("in"), (std::vector<std::string>{"WPUL0001", "WPUL0002"}));
+  EXPECT_EQ(parser.filesStarted, 0);
+}
+
+// A watch whose destination is made only later, and a print file that
+// another program holds locked meanwhile: each is tried again after 1 s,
+// then twice as long each time, up to a minute, until it is converted.
+class MendedAtWait : public host::FakeDirectoryWatch {
+ public:
+  bool wait(int timeoutMs, host::WatchNews& news) override {
+    if (++waits == mendedAt) {
+      ::mkdir(destination.c_str(), 0755);
+      ::close(lockHolder);
+    }
+    return FakeDirectoryWatch::wait(timeoutMs, news);
+  }
+  std::string destination;
+  int lockHolder = -1;
+  int mendedAt = 0;
+  int waits = 0;
+};
+
+TEST_F(DriverInProcess, AWatchTriesAPrintFileAgainLaterAndLaterUntilItIsConverted) {
+  dir.write("in/WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
+  dir.write("in/WPUL0002", "ROW 1 6 0 0 0 0\nRESULT 1\n");
+  MendedAtWait fake;
+  fake.destination = dir.file("later");
+  fake.lockHolder = ::open(dir.file("in/WPUL0002").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fake.lockHolder, 0);
+  ASSERT_EQ(::flock(fake.lockHolder, LOCK_EX), 0);
+  fake.mendedAt = 8;
+  host::WatchNews again;
+  again.files = {"WPUL0001", "WPUL0002"};
+  for (int i = 0; i < 8; ++i) fake.script.push_back(again);
+  host::setDirectoryWatchFake(&fake);
+  int status = convert({"--watch", dir.file("in"), dir.file("later") + "/"});
+  host::setDirectoryWatchFake(nullptr);
+  EXPECT_EQ(status, 0) << errors;
+  std::map<std::string, std::vector<int>> delays;
+  for (const auto& [name, ms] : fake.lookedAgain) delays[name].push_back(ms);
+  const std::vector<int> growing = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000};
+  EXPECT_EQ(delays, (std::map<std::string, std::vector<int>>{{"WPUL0001", growing}, {"WPUL0002", growing}}));
+  EXPECT_EQ(dir.list("later").size(), 2u);
+  EXPECT_TRUE(dir.list("in").empty());
+  EXPECT_TRUE(errors.starts_with("qvx_testconv: watching " + dir.file("in") + "/ for print files\nqvx_testconv: "
+                                 "note: the destination " + dir.file("later") + "/ does not exist"))
+      << errors;
+  EXPECT_NE(errors.find(dir.file("in") + "/WPUL0002: locked by another program\n"), std::string::npos) << errors;
 }
 
 // Stands in for illustration software still writing the print file: the file

@@ -51,6 +51,16 @@ void RunReport::waitingForLock(const std::string& directory) {
   std::fflush(out_);
 }
 
+void RunReport::lockWaitFailed(const std::string& directory, int error) {
+  note("the wait for the lock of " + (directory.empty() ? std::string(".") : directory) + " failed: " +
+       std::strerror(error) + "; nothing is written there without it");
+}
+
+void RunReport::destinationMissing(const std::string& directory) {
+  note("note: the destination " + directory + " does not exist; print files wait for it, tried again after 1 s, " +
+       "then less and less often, at least once a minute");
+}
+
 void RunReport::patternFound() { std::fputc('\n', speakFor(kNoPrintFile)); }
 
 void RunReport::unableToOpen(Block block, const std::string& shown, int error) {
@@ -116,6 +126,33 @@ void RunReport::keyPressed() {
 void RunReport::note(const std::string& text) {
   std::fflush(out_);  // so that a terminal shows both streams in order
   std::fprintf(err_, "%s: %s\n", program_, text.c_str());
+}
+
+void RunReport::symbolicLink(const std::string& shown) {
+  note("note: " + shown + " is a symbolic link, not a print file; passed over");
+}
+
+void RunReport::notRegularFile(const std::string& shown) { note("note: " + shown + " is not a regular file; passed over"); }
+
+void RunReport::givenBack(const std::string& shown, const std::string& name, const dos::HeldFile::GivenBack& back) {
+  std::string what = back.taken ? shown : "a file that came under the name " + shown + " while it was deleted";
+  std::string where = back.name.starts_with(".") ? "keeps the hidden name " + back.name
+                                                  : "is back as " + back.name;
+  note("note: " + what + " " + where + ", as another file took " + name + " meanwhile");
+}
+
+void RunReport::claimRecovered(const std::string& prefix, const dos::Claim& claim) {
+  if (claim.state == dos::Claim::State::back && claim.name == claim.ownName) return;
+  std::string text = "note: " + prefix + claim.hiddenName;
+  if (claim.killedDelete) text += " is a print file that a run was killed deleting;";
+  if (claim.state == dos::Claim::State::back) {
+    text += claim.killedDelete ? " " + claim.ownName + " is taken, so it is back as " + claim.name
+                               : " is back as " + claim.name + ", as " + claim.ownName + " is taken";
+  } else {
+    text += std::string(claim.killedDelete ? " it" : "") + " keeps that name, as no name beside " + claim.ownName +
+            " is free";
+  }
+  note(text);
 }
 
 void RunReport::placed(const StagedCase& staged, const std::string& shown) {

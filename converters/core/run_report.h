@@ -21,6 +21,7 @@
 #include "converters/core/case_destination.h"
 #include "converters/core/converter_settings.h"
 #include "converters/core/report_parser.h"
+#include "platform/dos/held_file.h"
 
 namespace qvx::core {
 
@@ -54,6 +55,10 @@ class RunReport {
   void debuggingEnabled();
   void insufficientMemory();
   void waitingForLock(const std::string& directory);
+  // The wait for that lock failed: nothing is written there this time.
+  void lockWaitFailed(const std::string& directory, int error);
+  // A watch's destination that is not there (yet).
+  void destinationMissing(const std::string& directory);
   // The empty line at the first print file of each pattern.
   void patternFound();
 
@@ -74,6 +79,15 @@ class RunReport {
 
   // Notes on standard error.
   void note(const std::string& text);
+  // What the search found under a print file's name that is none.
+  void symbolicLink(const std::string& shown);
+  void notRegularFile(const std::string& shown);
+  // A file a delete's claim had to give back under another name than its
+  // own: `shown` and `name` are the print file's.
+  void givenBack(const std::string& shown, const std::string& name, const dos::HeldFile::GivenBack& back);
+  // A file found under a claim name, given a name again (`prefix` as
+  // the directory is shown).
+  void claimRecovered(const std::string& prefix, const dos::Claim& claim);
   // -v: the earlier case file moved aside on placing, and the case file
   // written when it is in place.
   void placed(const StagedCase& staged, const std::string& shown);

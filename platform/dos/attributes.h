@@ -30,6 +30,9 @@ enum : uint8_t {
   kAttrVolume = 0x08,
   kAttrDirectory = 0x10,
   kAttrArchive = 0x20,
+  // No file at all: a FIFO, a device or a socket under the name. Such an
+  // entry is found only by a search that asks for this bit (find.h).
+  kAttrDevice = 0x40,
 };
 
 bool getAttributes(const char* dosPath, uint8_t& attributes);

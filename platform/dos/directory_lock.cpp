@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/dos/drives.h"
+#include "platform/host/faults.h"
 #include "platform/host/host_entry.h"
 
 namespace qvx::dos {
@@ -34,6 +35,7 @@ bool DirectoryLock::wait(const std::function<bool()>& giveUp) {
     errno = EBADF;
     return false;
   }
+  if (host::faultNow(host::FaultOp::lock)) return false;
   // A caller that may give up cannot sit in a blocking flock: the signal
   // that tells it to stop may be one it reads as data, which interrupts
   // nothing.

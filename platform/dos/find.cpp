@@ -133,13 +133,16 @@ bool DirectorySearch::entryFound(const std::string& name, FindData& found) {
   if (fstatat(dir_->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;  // gone
   bool link = S_ISLNK(st.st_mode);
   if (link && fstatat(dir_->fd(), name.c_str(), &st, 0) != 0) return false;  // a link to nothing
-  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return false;
-  uint8_t attr = hostAttributes(host::HostEntry(dir_, name), st);
+  bool device = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+  if (device && !(searchAttributes_ & kAttrDevice)) return false;
+  // A device's attributes are never read: there is no file to ask.
+  uint8_t attr = device ? static_cast<uint8_t>(kAttrDevice | (name[0] == '.' ? kAttrHidden : 0))
+                        : hostAttributes(host::HostEntry(dir_, name), st);
   uint8_t hiding = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
   if ((hiding & ~searchAttributes_) != 0) return false;
   found.name = name;
   found.link = link;
-  found.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  found.size = device ? 0 : st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
   found.attributes = attr;
   return true;
 }

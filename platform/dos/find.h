@@ -10,9 +10,12 @@
 //
 // An entry is returned when its hidden, system and directory bits are all
 // asked for in the search attributes (read-only and archive never hide an
-// entry), so a search for normal files returns plain files only. A symbolic
-// link is returned as what it names, marked as a link, so that a program
-// that must not follow one can pass it over.
+// entry), so a search for normal files returns plain files only. An entry
+// that is no file (a FIFO, a device, a socket) is returned, with the device
+// bit and size 0, only to a search that asks for that bit, so that a
+// program can say what it passes over. A symbolic link is returned as what
+// it names, marked as a link, so that a program that must not follow one
+// can pass it over.
 //
 // Entries come in the order of their names, each at most once: host
 // directories have no stable order, and a search that goes by name is not

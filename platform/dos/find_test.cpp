@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos/attributes.h"
@@ -56,11 +57,20 @@ TEST_F(FindTest, NormalSearchSkipsHiddenSystemAndDirectories) {
   dir.write(".WPUL0003", "hidden by its name");
   dir.write("WPUL0004", "system");
   dir.mkdir("WPULDIR");
+  ASSERT_EQ(::mkfifo(dir.file("WPULPIPE").c_str(), 0644), 0);
   ASSERT_TRUE(setAttributes(dir.file("WPUL0004").c_str(), kAttrSystem | kAttrArchive));
 
   EXPECT_EQ(names(dir.file("WPUL*"), 0), (std::vector<std::string>{"WPUL0002", "wpul0001"}));
   EXPECT_EQ(names(dir.file("WPUL*"), kAttrDirectory), (std::vector<std::string>{"WPUL0002", "WPULDIR", "wpul0001"}));
   EXPECT_EQ(names(dir.file("*.*"), kAttrDirectory | kAttrHidden | kAttrSystem).size(), 7u);  // with . and ..
+  // Asked for, what is no file comes with the device bit and nothing else.
+  DirectorySearch search;
+  FindData f;
+  ASSERT_TRUE(search.findFirst(dir.file("WPULP*").c_str(), kAttrDevice, f));
+  EXPECT_EQ(f.name, "WPULPIPE");
+  EXPECT_EQ(f.attributes, kAttrDevice);
+  EXPECT_EQ(f.size, 0u);
+  EXPECT_FALSE(search.findNext(f));
 }
 
 TEST_F(FindTest, ReportsSizeAndArchiveAndFailsWithENOENT) {

@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <string_view>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "platform/host/clock.h"
 #include "platform/host/read_lease.h"
@@ -21,29 +23,48 @@ namespace {
 FakeDirectoryWatch* fakeWatch = nullptr;
 
 constexpr int kLookMs = 1000;
+// Names due to be looked at again within this much of each other are looked
+// at in one wake-up.
+constexpr int64_t kTogetherMs = 50;
+// The host queues a writer's close before the file stops counting as open
+// for writing, so a lease asked for at once may still be refused: a file
+// whose close came is looked at again this much later, before its writer
+// counts as another still at it.
+constexpr int kAfterCloseMs = 20;
+
+enum class Look {
+  report,
+  gone,     // or a directory
+  writing,  // still open for writing: its writer's close will tell
+  later,    // no lease to be had and modified just now: looked at again
+};
 
 // Whether `name` is a file to report: still there and, when a regular file,
 // held open for writing by nobody. A read lease tells: the host refuses one
 // while the file is open for writing, and one that a writer broke while it
 // was held says so. The lease is given back at once; a writer that opens the
 // file in between is kept waiting only for that long. Where no lease can be
-// had the file counts as closed, as the event said. Whatever cannot be
-// opened here is reported as it stands, for the caller's own open to refuse
-// and tell.
-bool reportable(int dirFd, const char* name) {
+// had, a file modified just now waits until it has been left alone for a
+// while (`laterMs`). Whatever cannot be opened here is reported as it
+// stands, for the caller's own open to refuse and tell.
+Look look(int dirFd, const char* name, int64_t& laterMs) {
   struct stat st;
-  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (S_ISDIR(st.st_mode)) return false;
-  if (!S_ISREG(st.st_mode)) return true;
+  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Look::gone;
+  if (S_ISDIR(st.st_mode)) return Look::gone;
+  if (!S_ISREG(st.st_mode)) return Look::report;
   int fd = openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT;
-  bool writing = false;
+  if (fd < 0) return errno != ENOENT ? Look::report : Look::gone;
+  Look result = Look::report;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     ReadLease lease(fd);
-    writing = lease.state() == ReadLease::State::writing || lease.broken();
+    if (lease.state() == ReadLease::State::writing || lease.broken()) {
+      result = Look::writing;
+    } else if (lease.state() == ReadLease::State::none && (laterMs = msUntilQuiet(st)) > 0) {
+      result = Look::later;
+    }
   }
   ::close(fd);
-  return !writing;
+  return result;
 }
 
 class InotifyWatch : public DirectoryWatch {
@@ -77,8 +98,8 @@ class InotifyWatch : public DirectoryWatch {
     // The open directory itself, wherever its name has gone meanwhile.
     std::string path = HostEntry(dir_, ".").pathForCalls();
     watch_ = inotify_add_watch(notify_, path.c_str(),
-                               IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
-                                   IN_EXCL_UNLINK);
+                               IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                   IN_ONLYDIR | IN_EXCL_UNLINK);
     if (watch_ < 0) return false;
     watchParent();
     // Removed before the watch began: no event would ever tell.
@@ -86,30 +107,59 @@ class InotifyWatch : public DirectoryWatch {
     return true;
   }
 
+  // Names that were only to be looked at again, and must wait longer, make
+  // no news: the wait goes on.
   bool wait(int timeoutMs, WatchNews& news) override {
     news = WatchNews{};
-    std::vector<std::string> names;
-    bool relist = false;
-    if (!gone_ && stop_ == 0) {
-      if (!waitForEvents(timeoutMs) || !readEvents(names, relist)) return false;
+    int64_t deadline = timeoutMs < 0 ? -1 : hostMonotonicMs() + timeoutMs;
+    std::unordered_set<std::string> reported;
+    for (;;) {
+      std::vector<std::string> names;
+      std::unordered_set<std::string> closed;  // names whose writer's close came
+      bool relist = false;
+      if (!gone_ && stop_ == 0) {
+        if (!waitForEvents(wakeAt(deadline)) || !readEvents(names, closed, relist)) return false;
+      }
+      takeSignals();
+      news.gone = gone_;
+      news.stopSignal = stop_;
+      if (relist && !gone_) {
+        news.relisted = true;
+        names.clear();
+        if (!forEachName(HostEntry(dir_, "."), [&](const char* name) {
+              if (std::string_view(name) != "." && std::string_view(name) != "..") names.emplace_back(name);
+            }))
+          gone_ = news.gone = errno == ENOENT;
+      }
+      takeDue(names);
+      for (const std::string& name : names) {
+        if (accept_ && !accept_(name.c_str())) continue;
+        if (reported.count(name) != 0) continue;
+        int64_t laterMs = 0;
+        switch (look(dir_->fd(), name.c_str(), laterMs)) {
+          case Look::report:
+            news.files.push_back(name);
+            reported.insert(name);
+            again_.erase(name);
+            break;
+          case Look::gone:
+            again_.erase(name);
+            break;
+          case Look::writing:
+            // A name the caller asked to see again keeps its time.
+            if (closed.count(name) != 0) again_[name] = hostMonotonicMs() + kAfterCloseMs;
+            break;
+          case Look::later:
+            again_[name] = hostMonotonicMs() + laterMs;
+            break;
+        }
+      }
+      if (!news.empty() || (deadline >= 0 && hostMonotonicMs() >= deadline)) return true;
     }
-    takeSignals();
-    news.gone = gone_;
-    news.stopSignal = stop_;
-    if (relist && !gone_) {
-      news.relisted = true;
-      names.clear();
-      if (!forEachName(HostEntry(dir_, "."), [&](const char* name) {
-            if (std::string_view(name) != "." && std::string_view(name) != "..") names.emplace_back(name);
-          }))
-        gone_ = news.gone = errno == ENOENT;
-    }
-    for (const std::string& name : names) {
-      if (accept_ && !accept_(name.c_str())) continue;
-      if (std::find(news.files.begin(), news.files.end(), name) != news.files.end()) continue;
-      if (reportable(dir_->fd(), name.c_str())) news.files.push_back(name);
-    }
-    return true;
+  }
+
+  void lookAgain(const std::string& name, int afterMs) override {
+    again_[name] = hostMonotonicMs() + std::max(afterMs, 0);
   }
 
   int stopRequested() override {
@@ -135,9 +185,30 @@ class InotifyWatch : public DirectoryWatch {
     if (fstat(dir_->fd(), &st) != 0 || st.st_nlink == 0) gone_ = true;
   }
 
-  // Until an event or a signal is there, or the time is up.
-  bool waitForEvents(int timeoutMs) {
-    int64_t deadline = timeoutMs < 0 ? -1 : hostMonotonicMs() + timeoutMs;
+  // The deadline of the caller, or sooner, when a name is to be looked at
+  // again before it.
+  int64_t wakeAt(int64_t deadline) const {
+    for (const auto& [name, due] : again_) {
+      if (deadline < 0 || due < deadline) deadline = due;
+    }
+    return deadline;
+  }
+
+  // The names whose time to be looked at again has come.
+  void takeDue(std::vector<std::string>& names) {
+    int64_t now = hostMonotonicMs();
+    for (auto it = again_.begin(); it != again_.end();) {
+      if (it->second > now + kTogetherMs) {
+        ++it;
+        continue;
+      }
+      names.push_back(it->first);
+      it = again_.erase(it);
+    }
+  }
+
+  // Until an event or a signal is there, or the time (-1: none) is up.
+  bool waitForEvents(int64_t deadline) {
     for (;;) {
       struct pollfd fds[2] = {{notify_, POLLIN, 0}, {signals_, POLLIN, 0}};
       int left = -1;
@@ -155,8 +226,9 @@ class InotifyWatch : public DirectoryWatch {
     }
   }
 
-  // Takes every event there is; the names of files completed, in order.
-  bool readEvents(std::vector<std::string>& names, bool& relist) {
+  // Takes every event there is; the names of files completed, in order, and
+  // those that a writer closed among them.
+  bool readEvents(std::vector<std::string>& names, std::unordered_set<std::string>& closed, bool& relist) {
     alignas(struct inotify_event) char buffer[16384];
     for (;;) {
       ssize_t n = read(notify_, buffer, sizeof buffer);
@@ -173,7 +245,10 @@ class InotifyWatch : public DirectoryWatch {
         }
         if (e->wd != watch_) continue;
         if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) gone_ = true;
-        if ((e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && !(e->mask & IN_ISDIR) && e->len > 0) names.emplace_back(e->name);
+        if ((e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB)) && !(e->mask & IN_ISDIR) && e->len > 0) {
+          names.emplace_back(e->name);
+          if (e->mask & IN_CLOSE_WRITE) closed.insert(e->name);
+        }
       }
     }
   }
@@ -195,6 +270,7 @@ class InotifyWatch : public DirectoryWatch {
   sigset_t savedMask_;
   bool gone_ = false;
   int stop_ = 0;
+  std::map<std::string, int64_t> again_;  // names to look at again, and when (monotonic ms)
 };
 
 // What watchDirectory hands out while a fake is set.
@@ -202,6 +278,7 @@ class FakeHandle : public DirectoryWatch {
  public:
   explicit FakeHandle(FakeDirectoryWatch& fake) : fake_(fake) {}
   bool wait(int timeoutMs, WatchNews& news) override { return fake_.wait(timeoutMs, news); }
+  void lookAgain(const std::string& name, int afterMs) override { fake_.lookAgain(name, afterMs); }
   int stopRequested() override { return fake_.stopRequested(); }
 
  private:
@@ -244,6 +321,8 @@ bool FakeDirectoryWatch::wait(int timeoutMs, WatchNews& news) {
   }
   return true;
 }
+
+void FakeDirectoryWatch::lookAgain(const std::string& name, int afterMs) { lookedAgain.emplace_back(name, afterMs); }
 
 int FakeDirectoryWatch::stopRequested() { return pendingStop; }
 

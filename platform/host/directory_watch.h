@@ -2,14 +2,21 @@
 // each file as it arrives without ever taking one half-written (the
 // converters' --watch).
 //
-// A file is reported once its writer has closed it after writing, or once it
-// was moved into the directory whole (renamed there from elsewhere), never
-// while some process still holds it open for writing. That last test asks
-// the host for a read lease, which it refuses while the file is open for
-// writing; where no lease can be had (another user's file, a file system
-// without leases) the writer's close has to do. Entries that are not regular
-// files (links, FIFOs) are reported as they stand, unopened, for the caller
-// to refuse. A directory emptied meanwhile is still watched; one that itself
+// A file is reported once its writer has closed it after writing, once it
+// was moved into the directory whole (renamed there from elsewhere), once it
+// was linked in (a hard link, or a link and an unlink, as some tools move
+// files), or once its attributes changed (a file sent through again by
+// setting its archive attribute), never while some process still holds it
+// open for writing. That last test asks the host for a read lease, which it
+// refuses while the file is open for writing; where no lease can be had
+// (another user's file, a file system without leases) a file modified in the
+// last few seconds counts as still being written (host::msUntilQuiet), and
+// the watch looks at it again once it has been left alone that long. Entries
+// that are not regular files (links, FIFOs) are reported as they stand,
+// unopened, for the caller to refuse. The caller may ask for a name to be
+// looked at again later (lookAgain), for what no event will tell: a file
+// that another process held when the caller came to it, or whose work
+// failed and is to be tried again. A directory emptied meanwhile is still watched; one that itself
 // goes away (deleted, moved, its file system unmounted) is reported as gone,
 // a deletion by its parent's event, since the directory's own comes only
 // once no descriptor holds it any more.
@@ -28,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/host_entry.h"
@@ -57,9 +65,13 @@ class DirectoryWatch {
  public:
   virtual ~DirectoryWatch() = default;
   // Waits up to `timeoutMs` (-1: for as long as it takes) for news, then
-  // takes all there is. True with `news` cleared and filled (empty after a
-  // timeout); false (errno set) when the watch cannot be read.
+  // takes all there is. True with `news` cleared and filled (empty only
+  // after a timeout); false (errno set) when the watch cannot be read.
   virtual bool wait(int timeoutMs, WatchNews& news) = 0;
+  // Reports `name` again, as an event for it would, once `afterMs` have
+  // passed (replacing an earlier request for it; an event for it meanwhile
+  // reports it at once and ends the request).
+  virtual void lookAgain(const std::string& name, int afterMs) = 0;
   // The stop signal that has come so far (0: none), without waiting; for a
   // caller part-way through a long piece of work.
   virtual int stopRequested() = 0;
@@ -79,11 +91,14 @@ std::unique_ptr<DirectoryWatch> watchDirectory(const HostEntry& directory, Signa
 class FakeDirectoryWatch : public DirectoryWatch {
  public:
   bool wait(int timeoutMs, WatchNews& news) override;
+  void lookAgain(const std::string& name, int afterMs) override;
   int stopRequested() override;
 
   std::deque<WatchNews> script;
   int pendingStop = 0;        // what stopRequested says
   std::vector<int> timeouts;  // what each wait was given
+  // What each lookAgain asked for, in order.
+  std::vector<std::pair<std::string, int>> lookedAgain;
   NameFilter accept;          // the filter of the watchDirectory call that handed it out
   int watches = 0;            // how many watchDirectory calls handed it out
 };

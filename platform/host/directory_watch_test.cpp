@@ -1,6 +1,7 @@
-// The directory watch on real directories: what it reports and what it holds
-// back, the directory going away, the host's queue overflowing, and the stop
-// signals; and the fake that tests of its users drive.
+// The directory watch on real directories: what it reports (written, moved,
+// linked in, changed, asked for again) and what it holds back, the directory
+// going away, the host's queue overflowing, and the stop signals; and the
+// fake that tests of its users drive.
 #include "platform/host/directory_watch.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,31 @@ TEST(DirectoryWatch, ReportsFilesClosedAfterWritingOrMovedInWholeAndNothingStill
   dir.write("in/BRIEF", "x");
   unlink(dir.file("in/BRIEF").c_str());
   EXPECT_TRUE(now(*w).empty());
+}
+
+// What arrives without a write or a move of its own: a file linked in, and
+// one whose attributes changed; and a name the caller asks to see again,
+// which comes once its time has come, as an event for it would.
+TEST(DirectoryWatch, ReportsFilesLinkedInOrChangedAndNamesAskedForAgain) {
+  TempDir dir;
+  dir.mkdir("in");
+  dir.mkdir("elsewhere");
+  dir.write("elsewhere/LINKED", "linked in");
+  dir.write("in/CHANGED", "there before the watch");
+  auto w = watch(dir.file("in"));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(link(dir.file("elsewhere/LINKED").c_str(), dir.file("in/LINKED").c_str()), 0);
+  ASSERT_EQ(chmod(dir.file("in/CHANGED").c_str(), 0600), 0);
+  EXPECT_EQ(now(*w).files, (Names{"LINKED", "CHANGED"}));
+
+  w->lookAgain("CHANGED", 10000);
+  w->lookAgain("GONE", 0);
+  EXPECT_TRUE(now(*w).empty()) << "not yet, and a name that is gone is no news";
+  w->lookAgain("CHANGED", 0);  // asked again: the later request counts
+  WatchNews news;
+  ASSERT_TRUE(w->wait(-1, news));
+  EXPECT_EQ(news.files, Names{"CHANGED"});
+  EXPECT_TRUE(now(*w).empty()) << "once";
 }
 
 TEST(DirectoryWatch, HoldsBackAFileThatAnotherWriterStillHasOpen) {
@@ -263,9 +289,11 @@ TEST(DirectoryWatch, FakeHandsOutItsScriptThroughTheFilterThenAStop) {
   WatchNews news;
   ASSERT_TRUE(w->wait(200, news));
   EXPECT_EQ(news.files, (Names{"WPUL0001", "WPUL0002"}));
+  w->lookAgain("WPUL0001", 2000);
   ASSERT_TRUE(w->wait(-1, news));
   EXPECT_EQ(news.stopSignal, SIGTERM);
   EXPECT_EQ(fake.timeouts, (std::vector<int>{200, -1}));
+  EXPECT_EQ(fake.lookedAgain, (std::vector<std::pair<std::string, int>>{{"WPUL0001", 2000}}));
 }
 
 }  // namespace

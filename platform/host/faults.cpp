@@ -13,7 +13,7 @@ struct Plan {
   bool firing = false;
 };
 
-constexpr int kOps = static_cast<int>(FaultOp::spawn) + 1;
+constexpr int kOps = static_cast<int>(FaultOp::lock) + 1;
 Plan plans[kOps];
 void (*watching)(FaultOp) = nullptr;
 bool renamesByLink = false;

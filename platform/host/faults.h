@@ -6,7 +6,9 @@
 
 namespace qvx::host {
 
-enum class FaultOp { open, create, write, sync, close, remove, rename, setAttributes, allocate, changeDirectory, spawn };
+enum class FaultOp {
+  open, create, write, sync, close, remove, rename, setAttributes, allocate, changeDirectory, spawn, lock
+};
 
 // The `nth` call (1 = the next one) of `op` fails with `error`; with
 // `persistent` every later call fails too.

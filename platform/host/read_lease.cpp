@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 
 namespace qvx::host {
@@ -15,6 +16,17 @@ void ignoreLeaseBreakSignal() {
 }
 
 }  // namespace
+
+// The file's time comes from the host's real-time clock, so that is the one
+// it is measured against.
+int64_t msUntilQuiet(const struct stat& st) {
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
+  int64_t ageMs = (static_cast<int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1000 +
+                  (static_cast<int64_t>(now.tv_nsec) - st.st_mtim.tv_nsec) / 1000000;
+  if (ageMs >= kQuietMs || ageMs <= -kQuietMs) return 0;
+  return kQuietMs - ageMs;
+}
 
 ReadLease::ReadLease(int fd) : fd_(fd) {
   static const bool policySet = (ignoreLeaseBreakSignal(), true);

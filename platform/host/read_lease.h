@@ -14,9 +14,27 @@
 // asking (F_GETLEASE), never from the signal. So every user of a lease (the
 // print files a converter holds, the directory watch) takes it with no
 // signal mask or handler of its own, and no break can end the program.
+//
+// Where no lease can be had, nothing else the host offers an ordinary user
+// tells whether a writer still has the file open: another user's open files
+// are theirs to see (/proc gives their descriptors to nobody else), and the
+// lock table shows locks, not opens. What is left is the file's time: a file
+// modified in the last few seconds may belong to a writer pausing between
+// writes, and counts as still being written (msUntilQuiet).
 #pragma once
 
+#include <cstdint>
+#include <sys/stat.h>
+
 namespace qvx::host {
+
+// How long a file must have been left alone, where no lease can be had, for
+// its writer to count as done.
+constexpr int64_t kQuietMs = 5000;
+// How long until the file of status `st` has been left alone for kQuietMs
+// (0: it has). A time ahead of the host's clock by less than that counts as
+// just now; one further ahead was set, not written.
+int64_t msUntilQuiet(const struct stat& st);
 
 class ReadLease {
  public:

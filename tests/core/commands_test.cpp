@@ -94,6 +94,9 @@ TEST_F(CommandsTest, UsageErrorsSayWhatIsWrongAndConvertNothing) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
     putSample(p);
+    // An empty operand is no directory: on DOS it was the current one, so
+    // it would convert the print files there, or write the case files there.
+    putSample(p, ".");
     struct Case {
       std::vector<std::string> args;
       std::string message;
@@ -101,6 +104,10 @@ TEST_F(CommandsTest, UsageErrorsSayWhatIsWrongAndConvertNothing) {
         {{"-x", "in"}, "unknown option \"-x\""},
         {{"in", "--bogus"}, "unknown option \"--bogus\""},
         {{"in", "cases/", "-"}, "unknown option \"-\""},
+        {{"", "cases/"}, "an empty SOURCE names no directory (. is the current one)"},
+        {{"in", ""}, "an empty DESTINATION names no directory (./ is the current one)"},
+        {{"--watch", "", "cases/"}, "an empty SOURCE names no directory (. is the current one)"},
+        {{"/VER", "--", "in", ""}, "an empty DESTINATION names no directory (./ is the current one)"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.message);
@@ -110,6 +117,8 @@ TEST_F(CommandsTest, UsageErrorsSayWhatIsWrongAndConvertNothing) {
       EXPECT_EQ(r.err, std::string(p.name) + ": " + c.message + "\nTry '" + p.name + " --help' for more information.\n");
     }
     expectNothingConverted(p);
+    expectNothingConverted(p, ".");
+    ::unlink(root.file(p.printName).c_str());
   }
 }
 

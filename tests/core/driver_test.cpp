@@ -375,5 +375,23 @@ TEST_F(DriverTest, APrintFileThatCannotBeDeletedIsReportedAndNotTakenAgain) {
   EXPECT_EQ(root.list("cases"), std::vector<std::string>{"C_AUTO_C.ADV"});
 }
 
+// An empty print file is deleted without a word, but one that cannot be
+// deleted is said and counted, run after run, as it stays.
+TEST_F(DriverTest, AnEmptyPrintFileThatCannotBeDeletedIsReported) {
+  root.write("in/WPUL0001", "");
+  UndeletableEntries locked(root.file("in"));
+  if (!locked.active()) GTEST_SKIP() << "cannot make a directory keep its entries here";
+  std::string cause = ::geteuid() == 0 ? "Operation not permitted" : "Permission denied";
+  for (int runs = 0; runs < 2; ++runs) {
+    RunResult r = convert({root.file("in"), root.file("cases") + "/"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "\nUnable to delete " + inPrefix() + "WPUL0001.\n" + cause + "\n\n");
+    EXPECT_EQ(r.err, "qvx_testconv: 0 print files converted, 1 left undone:\n  " + inPrefix() +
+                         "WPUL0001: print file not deleted: " + cause + "\n");
+  }
+  EXPECT_TRUE(root.exists("in/WPUL0001"));
+  EXPECT_TRUE(root.list("cases").empty());
+}
+
 }  // namespace
 }  // namespace qvx::test

@@ -1,17 +1,26 @@
 // End-to-end runs of the test converter while something else acts on its
 // files at the worst moment: a second run on the same source, a writer that
-// appends while the case file is synced, a file swapped for a FIFO or a
-// link, a link planted in the source, a run killed half-way through a
-// delete, and a run that waits at its keypress prompt. The converter stops
+// appends while the case file is synced, another user writing with a pause,
+// a file swapped for a FIFO or a link, a link, a FIFO, a device or a socket
+// in the source, a print file another program holds locked, a run killed
+// half-way through a delete, and a run that waits at its keypress prompt. The converter stops
 // at the named host operation (QVXTEST_PAUSE, see testconv_main.cpp) while
 // the test acts as that other process.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <set>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/dos/drives.h"
+#include "platform/dos/held_file.h"
 #include "tests/support/converter_check.h"
 #include "tests/support/pty_screen.h"
 #include "tests/support/test_support.h"
@@ -163,15 +172,17 @@ TEST_F(NeighboursTest, APrintFileWrittenWhileItsCaseFileIsSyncedStays) {
   EXPECT_TRUE(root.list("in").empty());
 }
 
-// Another user's print file, in a directory both may write: the host grants
-// no lease on it, and the size-and-time test alone must keep what is
-// appended.
+// Another user's print file, in a directory both may write, written a while
+// ago: the host grants no lease on it, and the size-and-time test alone must
+// keep what is appended.
 TEST_F(NeighboursTest, AnotherUsersPrintFileWrittenWhileItsCaseFileIsSyncedStays) {
   if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
   // The test's directory too, for the pause marker.
   for (const char* dir : {"", "in", "cases", "state"}) ASSERT_EQ(::chmod(root.file(dir).c_str(), 0777), 0);
   root.write("in/WPUL0001", kConvertible);
   ASSERT_EQ(::chmod(root.file("in/WPUL0001").c_str(), 0666), 0);
+  struct timespec aMinuteAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, root.file("in/WPUL0001").c_str(), aMinuteAgo, 0), 0);
   std::unique_ptr<Background> r =
       startPaused("sync", 1, toCases(), "/usr/bin/setpriv",
                   {"--reuid=65534", "--regid=65534", "--clear-groups", testBinPath("qvx_testconv")});
@@ -256,19 +267,146 @@ TEST_F(NeighboursTest, APrintFileClaimedForDeleteByAKilledRunIsFoundAgain) {
   EXPECT_TRUE(root.list("in").empty());
   EXPECT_EQ(titlesIn(root, "cases"), (std::multiset<std::string>{"KILLED", "KILLED"}));
 
-  // One whose name another file took meanwhile keeps its hidden name, with
-  // a note, until the name is free.
-  root.write("in/.WPUL0002~qvxdel99999", titled("HIDDEN"));
+  // One whose name another file took meanwhile gets a free name beside it,
+  // with a note, and is converted under it.
+  root.write("in/WPUL0002", titled("CLAIMED"));
+  r = startPaused("remove", 1, toCases());
+  ASSERT_TRUE(reachedPause());
+  r->kill();
+  r->wait();
+  resume();
   root.write("in/WPUL0002", titled("NEW"));
+  std::vector<std::string> hidden = root.list("in");
+  ASSERT_EQ(hidden.size(), 2u);
   RunResult taken = convert(toCases());
-  EXPECT_EQ(taken.exitCode, 0);
-  EXPECT_EQ(taken.err, "qvx_testconv: note: " + shown(".WPUL0002~qvxdel99999") +
-                           " is a print file that a run was killed deleting; it keeps that name while WPUL0002 is "
-                           "taken\n");
-  EXPECT_EQ(root.list("in"), std::vector<std::string>{".WPUL0002~qvxdel99999"});
-  EXPECT_EQ(convert(toCases()).exitCode, 0);
+  EXPECT_EQ(taken.exitCode, 0) << taken.err;
+  EXPECT_EQ(taken.err, "qvx_testconv: note: " + shown(hidden[0]) +
+                           " is a print file that a run was killed deleting; WPUL0002 is taken, so it is back as "
+                           "WPUL0002~1\n");
   EXPECT_TRUE(root.list("in").empty());
-  EXPECT_EQ(titlesIn(root, "cases").count("HIDDEN"), 1u);
+  EXPECT_EQ(titlesIn(root, "cases").count("CLAIMED"), 2u);
+  EXPECT_EQ(titlesIn(root, "cases").count("NEW"), 1u);
+
+  // A hidden name that no run of ours made is no print file a run was
+  // killed deleting: it gets a name all the same, without that note.
+  root.write("in/.WPUL0003~qvxdel99999", titled("PLANTED"));
+  root.write("in/WPUL0003", titled("THERE"));
+  RunResult planted = convert(toCases());
+  EXPECT_EQ(planted.exitCode, 0);
+  EXPECT_EQ(planted.err, "qvx_testconv: note: " + shown(".WPUL0003~qvxdel99999") +
+                             " is back as WPUL0003~1, as WPUL0003 is taken\n");
+  EXPECT_TRUE(root.list("in").empty());
+  EXPECT_EQ(titlesIn(root, "cases").count("PLANTED"), 1u);
+}
+
+// Entries named like print files that are no files at all: a FIFO, a
+// device and a socket are each named with a note, and the run goes on.
+TEST_F(NeighboursTest, AFifoADeviceOrASocketNamedLikeAPrintFileGetsANote) {
+  ASSERT_EQ(::mkfifo(root.file("in/WPUL0001").c_str(), 0644), 0);
+  // A device needs root to be made; without one the FIFO and the socket must do.
+  bool device = ::mknod(root.file("in/WPUL0002").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+  int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(sock, 0);
+  struct sockaddr_un at {};
+  at.sun_family = AF_UNIX;
+  std::string path = root.file("in/WPUL0003");
+  ASSERT_LT(path.size(), sizeof at.sun_path);
+  std::memcpy(at.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<struct sockaddr*>(&at), sizeof at), 0);
+  root.write("in/WPUL0004", kConvertible);
+  RunResult r = convert(toCases());
+  ::close(sock);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "\nConverting " + shown("WPUL0004") + "\n\n");
+  std::string notes;
+  for (const char* name : {"WPUL0001", "WPUL0002", "WPUL0003"}) {
+    if (std::string(name) == "WPUL0002" && !device) continue;
+    notes += "qvx_testconv: note: " + shown(name) + " is not a regular file; passed over\n";
+  }
+  EXPECT_EQ(r.err, notes);
+  EXPECT_EQ(root.list("in").size(), device ? 3u : 2u);
+}
+
+// A print file that another program holds with flock is named in the
+// summary and left undone, so a run never reports success over a file it
+// could not take; one that another run of ours holds is that run's work,
+// passed over without a word.
+TEST_F(NeighboursTest, APrintFileLockedByAnotherProgramIsLeftUndoneAndNamed) {
+  struct Case {
+    const char* holder;
+    bool ours;
+  } cases[] = {{"another program", false}, {"another run of ours", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    root.write("in/WPUL0001", kConvertible);
+    root.write("in/WPUL0002", kConvertible);
+    int other = -1;
+    dos::HeldFile ours;
+    if (c.ours) {
+      dos::initDrives();
+      ASSERT_EQ(ours.take((root.file("in") + "/").c_str(), "WPUL0001"), dos::HeldFile::Taken::held);
+    } else {
+      other = ::open(root.file("in/WPUL0001").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(other, 0);
+      ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    }
+    RunResult r = convert(toCases());
+    EXPECT_EQ(r.out, "\nConverting " + shown("WPUL0002") + "\n\n");
+    if (c.ours) {
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.exitCode, 3);
+      EXPECT_EQ(r.err, "qvx_testconv: 1 print file converted, 1 left undone:\n  " + shown("WPUL0001") +
+                           ": locked by another program\n");
+    }
+    EXPECT_EQ(root.read("in/WPUL0001"), kConvertible);
+    ours.release();
+    if (other >= 0) ::close(other);
+    EXPECT_EQ(convert(toCases()).exitCode, 0) << "once it is let go";
+    EXPECT_TRUE(root.list("in").empty());
+    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+  }
+}
+
+// Another user's print file in a folder of their group, written in two
+// parts with a pause between, the writer holding it open: the host grants
+// no lease on another user's file, and its size and time stay still while
+// the writer pauses. A run in the pause leaves it, as still being written;
+// a run after the writer is done converts it whole.
+TEST_F(NeighboursTest, AnotherUsersPrintFileStillBeingWrittenIsLeftForALaterRun) {
+  if (std::string why = whyNoOtherUsers(); !why.empty()) GTEST_SKIP() << why;
+  const std::string sample = samplePrintFile("vantor", "WPSP0002");
+  PausingWriter writer(root, "WPSP0002", sample, 2400);
+  ASSERT_TRUE(writer.paused());
+  ownHome(options, root.file("caller"), PausingWriter::kCaller);
+  auto asCaller = [&] {
+    return run(kSetpriv, PausingWriter::asCaller({binPath("vantorconv"), root.file("in"), root.file("cases") + "/"}),
+               options);
+  };
+  RunResult during = asCaller();
+  EXPECT_EQ(during.exitCode, 3) << during.out << during.err;
+  EXPECT_EQ(during.out, "\nConverting " + shown("WPSP0002") + "\n" + shown("WPSP0002") +
+                            " is still being written; it stays for the next run.\n\n");
+  EXPECT_NE(during.err.find(shown("WPSP0002") + ": still being written\n"), std::string::npos) << during.err;
+  EXPECT_TRUE(root.list("cases").empty());
+  writer.resume();
+  EXPECT_EQ(writer.wait(), 0);
+  EXPECT_TRUE(root.read("in/WPSP0002") == sample) << "the writer's last part went into the deleted file";
+  // Once the writer has left it alone for a while, a run takes it.
+  RunResult after;
+  for (int tries = 0; tries < 60 && root.exists("in/WPSP0002"); ++tries) {
+    if (tries > 0) ::usleep(500000);
+    after = asCaller();
+  }
+  EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
+  EXPECT_FALSE(root.exists("in/WPSP0002"));
+  root.write("whole/WPSP0002", sample);
+  root.mkdir("reference");
+  ASSERT_EQ(run(binPath("vantorconv"), {root.file("whole"), root.file("reference") + "/"}, options).exitCode, 0);
+  EXPECT_TRUE(root.read("cases/C_AUTO_C.ADV") == root.read("reference/C_AUTO_C.ADV"))
+      << "converted in part: " << readCase(root.file("cases/C_AUTO_C.ADV")).rows.size() << " rows of "
+      << readCase(root.file("reference/C_AUTO_C.ADV")).rows.size();
 }
 
 // A run waiting at "Press any key" holds no lock: a second run into the

@@ -1,18 +1,25 @@
 // The converters' --watch as a journal and an agent see it: what is there at
 // the start and what arrives (written and closed, written slowly, moved in,
-// many at once, one let go unfinished by another run) converted once each and
-// whole; nothing held while it waits, so a run from the menu goes ahead
-// beside it and neither converts a file twice; SIGTERM and SIGINT ending it
+// many at once, one let go unfinished by another run, linked in, sent
+// through again, another user's written with a pause) converted once each
+// and whole; nothing held while it waits, so a run from the menu goes ahead
+// beside it and neither converts a file twice; no print file lost to a
+// delete's claim in a rename storm or to a run killed beside it; a case file
+// tried again once its destination is there; SIGTERM and SIGINT ending it
 // cleanly at any moment, also while it waits for another run's lock on the
 // destination; the source emptied, and the source going away.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <random>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/dos/directory_lock.h"
@@ -278,6 +285,193 @@ TEST_F(WatchTest, ARunFromTheMenuBesideItGoesAheadAndNothingIsConvertedTwice) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out.find("Unable"), std::string::npos) << r.out;
   EXPECT_EQ(titles(), expected);
+}
+
+// Another user's print file, written in two parts with a pause between
+// while its writer holds it open, in a folder of their group that a watch
+// of the caller's had at its start: the watch can take no lease on it, and
+// leaves it, as still being written, until its writer is done; then it
+// converts it whole.
+TEST_F(WatchTest, AnotherUsersPrintFileIsTakenOnlyOnceItsWriterIsDone) {
+  if (std::string why = whyNoOtherUsers(); !why.empty()) GTEST_SKIP() << why;
+  const std::string sample = samplePrintFile("vantor", "WPSP0002");
+  PausingWriter writer(root, "WPSP0002", sample, 2400);
+  ASSERT_TRUE(writer.paused());
+  ownHome(options, root.file("caller"), PausingWriter::kCaller);
+  Background watch(kSetpriv, PausingWriter::asCaller({binPath("vantorconv"), "--watch", root.file("in"), toCases()}),
+                   options);
+  const std::string left = root.file("in/WPSP0002") + " is still being written; it stays for the next run.\n";
+  ASSERT_TRUE(eventually([&] { return watch.outputSoFar().find(left) != std::string::npos; })) << watch.outputSoFar();
+  EXPECT_TRUE(root.list("cases").empty());
+  writer.resume();
+  EXPECT_EQ(writer.wait(), 0);
+  ASSERT_TRUE(eventually([&] { return sourceEmpty(); })) << watch.outputSoFar();
+  watch.kill(SIGTERM);
+  RunResult r = watch.wait();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  root.write("whole/WPSP0002", sample);
+  ASSERT_EQ(run(binPath("vantorconv"), {root.file("whole"), root.file("elsewhere") + "/"}, options).exitCode, 0);
+  EXPECT_TRUE(root.read("cases/C_AUTO_C.ADV") == root.read("elsewhere/C_AUTO_C.ADV"))
+      << "converted in part: " << readCase(root.file("cases/C_AUTO_C.ADV")).rows.size() << " rows of "
+      << readCase(root.file("elsewhere/C_AUTO_C.ADV")).rows.size();
+}
+
+// Files renamed among a few names, never replacing, as fast as the host
+// allows, while the watch converts them: a delete's claim may take another
+// file than the one read, and its name may be taken again before the file
+// can be given it back. No print file may stay hidden under a claim: once
+// the storm is over, the source empties, and every print file fed in was
+// converted (some twice, as a file renamed away from under its delete
+// stays to be converted again).
+TEST_F(WatchTest, ARenameStormBesideItLosesNoPrintFileToAClaim) {
+  std::unique_ptr<Background> watch = startWatch();
+  ASSERT_TRUE(eventually([&] { return watch->running(); }));
+  ::usleep(100000);
+  const std::vector<std::string> names = {"WPUL0001", "WPUL0002", "WPUL0003", "WPUL0004", "WPUL0005"};
+  auto renameNoReplace = [](const std::string& from, const std::string& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  };
+  std::atomic<bool> over{false};
+  std::thread storm([&] {
+    std::mt19937 pick(27);
+    while (!over) {
+      const std::string& from = names[pick() % names.size()];
+      const std::string& to = names[pick() % names.size()];
+      (void)renameNoReplace(root.file("in/" + from), root.file("in/" + to));
+    }
+  });
+  std::set<std::string> fed;
+  std::mt19937 pick(1994);
+  for (int i = 0; i < 300; ++i) {
+    std::string title = "FED" + std::to_string(i);
+    root.write("elsewhere/NEXT", titled(title));
+    while (!renameNoReplace(root.file("elsewhere/NEXT"), root.file("in/" + names[pick() % names.size()])))
+      ::usleep(100);
+    fed.insert(title);
+    ::usleep(1000);
+  }
+  over = true;
+  storm.join();
+  EXPECT_TRUE(eventually([&] { return sourceEmpty(); })) << "left: " << ::testing::PrintToString(root.list("in"));
+  watch->kill(SIGTERM);
+  RunResult r = watch->wait();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::multiset<std::string> converted = titles();
+  for (const std::string& title : fed) EXPECT_GE(converted.count(title), 1u) << title << " never converted";
+  // How often a claim took another file, or the file taken lost its name.
+  size_t givenBack = 0;
+  for (size_t at = r.err.find(" meanwhile\n"); at != std::string::npos; at = r.err.find(" meanwhile\n", at + 1))
+    ++givenBack;
+  RecordProperty("givenBack", static_cast<int>(givenBack));
+  RecordProperty("converted", static_cast<int>(converted.size()));
+}
+
+// A run beside the watch killed between its claim of a print file and the
+// unlink leaves the file under its hidden name: the watch, which saw the
+// name arrive while that run still held it, gives the file its name back
+// once the run is gone, and converts it.
+TEST_F(WatchTest, AClaimThatARunKilledBesideItLeftIsRecovered) {
+  dos::DirectoryLock hold;  // keeps the watch waiting, with nothing taken, while the other run claims
+  ASSERT_EQ(hold.tryTake(toCases().c_str()), dos::DirectoryLock::Result::taken);
+  std::unique_ptr<Background> watch = startWatch();
+  ASSERT_TRUE(eventually([&] { return watch->running(); }));
+  ::usleep(100000);
+  root.write("in/WPUL0001", titled("claimed by a killed run"));
+  ASSERT_TRUE(eventually([&] { return watch->outputSoFar().find("Waiting for another converter") != std::string::npos; }))
+      << watch->outputSoFar();
+  RunOptions paused = options;
+  const std::string marker = root.file("paused");
+  paused.env["QVXTEST_PAUSE"] = "remove:1:" + marker;
+  root.mkdir("cases2");
+  Background other(testBinPath("qvx_testconv"), {root.file("in"), root.file("cases2") + "/"}, paused);
+  ASSERT_TRUE(eventually([&] { return ::access(marker.c_str(), F_OK) == 0; })) << other.outputSoFar();
+  std::vector<std::string> claimed = root.list("in");
+  ASSERT_EQ(claimed.size(), 1u);
+  EXPECT_TRUE(claimed[0].starts_with(".WPUL0001~qvxdel")) << claimed[0];
+  hold.release();
+  ::usleep(300000);  // the watch sees the claim while its run still holds it (were it gone, the same must follow)
+  other.kill();
+  other.wait();
+  ::unlink(marker.c_str());
+  ASSERT_TRUE(eventually([&] { return sourceEmpty(); })) << ::testing::PrintToString(root.list("in"));
+  watch->kill(SIGTERM);
+  RunResult r = watch->wait();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(titles(), std::multiset<std::string>{"claimed by a killed run"});
+}
+
+// What arrives without a write or a move of its own: a print file linked in
+// (a hard link, or a link and an unlink, as some tools move files), and one
+// sent through again with qvxattrib +A. The watch's own clearing of an
+// archive attribute brings no note that a file was passed over.
+TEST_F(WatchTest, APrintFileLinkedInOrSentThroughAgainIsTaken) {
+  std::unique_ptr<Background> watch = startWatch();
+  ASSERT_TRUE(eventually([&] { return watch->running(); }));
+  ::usleep(100000);
+  root.write("elsewhere/WPUL0001", titled("linked in"));
+  ASSERT_EQ(::link(root.file("elsewhere/WPUL0001").c_str(), root.file("in/WPUL0001").c_str()), 0);
+  root.write("elsewhere/WPUL0002", titled("moved by a link"));
+  ASSERT_EQ(::link(root.file("elsewhere/WPUL0002").c_str(), root.file("in/WPUL0002").c_str()), 0);
+  ASSERT_EQ(::unlink(root.file("elsewhere/WPUL0002").c_str()), 0);
+  ASSERT_TRUE(eventually([&] { return sourceEmpty(); })) << watch->outputSoFar();
+
+  root.write("elsewhere/WPUL0003", "TITLE sent through again\nROW 1 1 0 0 0 0\nRESULT 2\n");
+  ASSERT_EQ(::rename(root.file("elsewhere/WPUL0003").c_str(), root.file("in/WPUL0003").c_str()), 0);
+  ASSERT_TRUE(eventually([&] { return root.list("cases").size() == 3; })) << watch->outputSoFar();
+  ASSERT_TRUE(eventually([&] { return !archiveBitSet(root.file("in/WPUL0003")); }));
+  RunResult again = run(binPath("qvxattrib"), {"+A", root.file("in/WPUL0003")}, options);
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  ASSERT_TRUE(eventually([&] { return root.list("cases").size() == 4; })) << watch->outputSoFar();
+  watch->kill(SIGTERM);
+  RunResult r = watch->wait();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(titles(),
+            (std::multiset<std::string>{"linked in", "moved by a link", "sent through again", "sent through again"}));
+  EXPECT_EQ(r.err.find("passed over"), std::string::npos) << r.err;
+}
+
+// A print file written again in place (opened with O_TRUNC, as software
+// overwrites a file of the same name): the host queues the writer's close
+// before the file stops counting as open for writing, so the watch, woken
+// by it, may find it still being written; it looks again and takes it.
+TEST_F(WatchTest, APrintFileWrittenAgainInPlaceIsTakenAgain) {
+  std::unique_ptr<Background> watch = startWatch();
+  ASSERT_TRUE(eventually([&] { return watch->running(); }));
+  ::usleep(100000);
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE(round);
+    std::string text = "TITLE round " + std::to_string(round) + "\nROW 1 1 0 0 0 0\nRESULT 2\n";
+    int fd = ::open(root.file("in/WPUL0001").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    ASSERT_TRUE(eventually([&] { return root.list("cases").size() == static_cast<size_t>(round); }))
+        << watch->outputSoFar();
+    ASSERT_TRUE(eventually([&] { return !archiveBitSet(root.file("in/WPUL0001")); }));
+  }
+  watch->kill(SIGTERM);
+  EXPECT_EQ(watch->wait().exitCode, 0);
+}
+
+// A destination that is not there yet: the watch says so at its start, and
+// a print file whose case file could not be written is tried again, with a
+// growing delay, until the destination is made.
+TEST_F(WatchTest, ACaseFileThatCouldNotBeWrittenIsTriedAgainOnceTheDestinationIsThere) {
+  const std::string later = root.file("later") + "/";
+  Background watch(testBinPath("qvx_testconv"), {"--watch", root.file("in"), later}, options);
+  ASSERT_TRUE(eventually([&] { return watch.running(); }));
+  ::usleep(100000);
+  root.write("in/WPUL0001", titled("waited for its destination"));
+  ASSERT_TRUE(eventually([&] { return watch.outputSoFar().find("Unable to create " + later) != std::string::npos; }))
+      << watch.outputSoFar();
+  root.mkdir("later");
+  ASSERT_TRUE(eventually([&] { return sourceEmpty(); })) << watch.outputSoFar();
+  watch.kill(SIGTERM);
+  RunResult r = watch.wait();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("qvx_testconv: note: the destination " + later + " does not exist"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(root.list("later"), std::vector<std::string>{"C_AUTO_C.ADV"});
 }
 
 TEST_F(WatchTest, NeedsItsSourceAndSaysWhenItCannotWatchIt) {

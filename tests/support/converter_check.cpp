@@ -1,6 +1,8 @@
 // Converter test helpers; see converter_check.h.
 #include "tests/support/converter_check.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "platform/dos/attributes.h"
@@ -40,6 +42,37 @@ RunResult runConverter(const std::string& program, const std::string& source, co
   run.env["HOME"] = own;
   run.env["XDG_STATE_HOME"] = own + "/state";
   return test::run(binPath(program), args, run);
+}
+
+PausingWriter::PausingWriter(const TempDir& root, const std::string& name, const std::string& text, size_t firstBytes)
+    : root_(root), path_(root.file("in/" + name)), firstBytes_(firstBytes) {
+  EXPECT_EQ(chmod(root.path().c_str(), 0755), 0);
+  EXPECT_EQ(chown(root.file("in").c_str(), 0, kGroup), 0);
+  EXPECT_EQ(chmod(root.file("in").c_str(), 02775), 0);  // the group's files, writable by the group
+  EXPECT_EQ(chown(root.file("cases").c_str(), kCaller, kCaller), 0);
+  root.write("writer/text", text);
+  EXPECT_EQ(chmod(root.file("writer").c_str(), 0755), 0);
+  EXPECT_EQ(chmod(root.file("writer/text").c_str(), 0644), 0);
+  root.write("writer/gate", "");
+  const std::string script =
+      "exec 3>\"$1\"; head -c \"$2\" \"$3\" >&3; while [ -e \"$4\" ]; do sleep 0.02; done; "
+      "tail -c +$(($2 + 1)) \"$3\" >&3";
+  writer_ = std::make_unique<Background>(
+      kSetpriv, asUser(kWriter, {"/bin/sh", "-c", script, "sh", path_, std::to_string(firstBytes),
+                                 root.file("writer/text"), root.file("writer/gate")},
+                       {kGroup}));
+}
+
+bool PausingWriter::paused() const {
+  return eventually([&] { return access(path_.c_str(), F_OK) == 0 && readFile(path_).size() == firstBytes_; });
+}
+
+void PausingWriter::resume() { unlink(root_.file("writer/gate").c_str()); }
+
+int PausingWriter::wait() { return writer_->wait().exitCode; }
+
+std::vector<std::string> PausingWriter::asCaller(const std::vector<std::string>& command) {
+  return asUser(kCaller, command, {kGroup});
 }
 
 std::string titled(const std::string& title, int rows) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,30 @@ RunResult runConverter(const std::string& program, const std::string& source, co
 // A print file for the test converter whose case file tells whose it is:
 // its title, and `rows` yearly rows.
 std::string titled(const std::string& title, int rows = 1);
+
+// Another local user writing a print file into a folder of their group in
+// two parts, holding it open between them: `root`/in becomes that folder
+// (the caller, kCaller, is in the group too and owns `root`/cases); the
+// writer, kWriter, puts the first `firstBytes` of `text` into in/`name`,
+// then waits until resume() before the rest. Needs root (whyNoOtherUsers).
+class PausingWriter {
+ public:
+  static constexpr unsigned kCaller = 65534, kWriter = 65533, kGroup = 65530;
+  PausingWriter(const TempDir& root, const std::string& name, const std::string& text, size_t firstBytes);
+  // Until the first part is there; false when it never came.
+  bool paused() const;
+  void resume();
+  // The writer's exit status, once it is done.
+  int wait();
+  // `command` run as the caller, in the group.
+  static std::vector<std::string> asCaller(const std::vector<std::string>& command);
+
+ private:
+  const TempDir& root_;
+  std::string path_;
+  size_t firstBytes_;
+  std::unique_ptr<Background> writer_;
+};
 
 // A text field up to its terminator or its width.
 inline std::string fieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
