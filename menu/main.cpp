@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "menu/check.h"
 #include "menu/line_front.h"
@@ -18,6 +17,7 @@
 #include "platform/bios/line_console.h"
 #include "platform/dos/host_paths.h"
 #include "platform/host/option_reader.h"
+#include "platform/host/visible_text.h"
 #include "qvx/version.h"
 
 namespace {
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   lines = lines || qvx::bios::terminalTakesLinesOnly();
   // The painted menu needs a keyboard and a screen; from a pipe it would end
   // at once. Lines are read from whatever standard input is (a script's).
-  if (!lines && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+  if (!lines && (!qvx::host::isTerminal(stdin) || !qvx::host::isTerminal(stdout))) {
     std::fputs("QVXMENU: standard input and output must be a terminal (or use --lines)\n", stderr);
     return 1;
   }
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   // it from atexit when the program ends elsewhere than in endProgram.
   static qvx::menu::MenuSession session;
   if (lines) {
-    static qvx::bios::TerminalLines terminal(STDIN_FILENO, STDOUT_FILENO);
+    static qvx::bios::TerminalLines terminal;
     static qvx::menu::LineFront front(terminal);
     qvx::bios::setConsole(&terminal);
     session.front = &front;

@@ -56,7 +56,8 @@ class LineConsole : public Console {
 // is left for the program that runs next.
 class TerminalLines final : public LineConsole {
  public:
-  TerminalLines(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {}
+  // Standard input and output unless told otherwise.
+  explicit TerminalLines(int inputFd = 0, int outputFd = 1) : in_(inputFd), out_(outputFd) {}
   ~TerminalLines() override;
   TerminalLines(const TerminalLines&) = delete;
   TerminalLines& operator=(const TerminalLines&) = delete;
