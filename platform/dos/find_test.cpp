@@ -88,12 +88,11 @@ TEST_F(FindTest, ReportsSizeAndArchiveAndFailsWithENOENT) {
   EXPECT_TRUE(fileFound(dir.file("wl01.txt").c_str()));
 }
 
-// The search goes by name, a batch of names at a time: each name at most
-// once and in order, whatever the program deletes or makes meanwhile; a
-// name deleted before its turn is not returned, one made after the names
-// already returned is.
+// The search goes by name: each name at most once and in order, whatever
+// the program deletes or makes meanwhile; a name deleted before its turn is
+// not returned, one made after the names already returned is.
 TEST_F(FindTest, TheSearchGoesByNameWhateverChangesMeanwhile) {
-  const int count = 6 * static_cast<int>(DirectorySearch::kBatch) + 7;  // four batches of even numbers
+  const int count = 1543;  // the even numbers below
   auto nameOf = [](int i) {
     char name[16];
     std::snprintf(name, sizeof name, "A%05d", i);

@@ -1,6 +1,5 @@
-// The case-blind index keeps hashes of folded names: it must never miss a
-// name that is there, however names come and go, and rarely claim one that
-// is not.
+// The names of a directory as its index keeps them: never a name missed
+// that is there, nor one claimed that is not, however names come and go.
 #include "platform/dos/name_index.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +20,17 @@ std::string hexName(int i) {
   return name;
 }
 
-TEST(FoldedNames, NeverMissesANameThatIsThere) {
-  FoldedNames names;
-  EXPECT_FALSE(names.mayHold("C_AUTO_C.ADV"));
+TEST(FolderNames, NeverMissesANameThatIsThere) {
+  FolderNames names;
+  EXPECT_FALSE(names.holdsFolded("C_AUTO_C.ADV"));
   // Spellings that differ in letter case are one name, counted twice.
   names.add("C_AUTO_C.ADV");
   names.add("c_auto_c.adv");
-  EXPECT_TRUE(names.mayHold("C_Auto_C.Adv"));
+  EXPECT_TRUE(names.holdsFolded("C_Auto_C.Adv"));
   names.remove("C_AUTO_C.ADV");
-  EXPECT_TRUE(names.mayHold("c_auto_c.ADV"));
+  EXPECT_TRUE(names.holdsFolded("c_auto_c.ADV"));
   names.remove("c_auto_c.adv");
-  EXPECT_FALSE(names.mayHold("C_AUTO_C.ADV"));
+  EXPECT_FALSE(names.holdsFolded("C_AUTO_C.ADV"));
 
   // A converter's churn: every case file is a temporary name made and
   // renamed, and an earlier case file moved aside to a name of its own.
@@ -47,13 +46,13 @@ TEST(FoldedNames, NeverMissesANameThatIsThere) {
   for (int i = 0; i < kCases; ++i) {
     if (i > (kCases - 1) / 3) {
       ++held;
-      EXPECT_TRUE(names.mayHold(hexName(i))) << hexName(i);
+      EXPECT_TRUE(names.holdsFolded(hexName(i))) << hexName(i);
     }
-    if (names.mayHold("X" + hexName(i))) ++falseClaims;
+    if (names.holdsFolded("X" + hexName(i))) ++falseClaims;
   }
   EXPECT_EQ(names.size(), static_cast<size_t>(held));
-  EXPECT_FALSE(names.mayHold(".C_AUTO_C.ADV~qvx42"));
-  EXPECT_LE(falseClaims, 3) << "of " << kCases << " names that are not there";
+  EXPECT_FALSE(names.holdsFolded(".C_AUTO_C.ADV~qvx42"));
+  EXPECT_EQ(falseClaims, 0) << "of " << kCases << " names that are not there";
 }
 
 // A directory removed and another made at once may get the same inode:
@@ -70,8 +69,10 @@ TEST(DirectoryIndex, ADirectoryMadeWhereAnotherWasRemovedIsReadAfresh) {
     ASSERT_EQ(::rmdir(dir.c_str()), 0);
     ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
     test::writeFile(dir + "/NAME", "");  // by another program
+    host::HostEntry ours(nullptr, dir + "/OURS");
+    OwnChange change(ours);
     test::writeFile(dir + "/OURS", "");
-    noteCreated(host::HostEntry(nullptr, dir + "/OURS"));
+    change.created(ours);
     EXPECT_TRUE(caseBlindMatch(host::HostEntry(nullptr, dir), "name", stored));
     EXPECT_EQ(stored, "NAME");
     for (const char* name : {"/NAME", "/OURS"}) ::unlink((dir + name).c_str());
