@@ -73,18 +73,12 @@ bool DosWriter::create(const char* dosPath) {
   host::HostEntry temp = temporaryFor(target);
   OwnChange change(temp);
   fd_ = ::openat(temp.dirFd(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0 && errno == EEXIST) {
-    // Left by a dead process of this number: replaced, which the index
-    // follows as one more name made.
-    if (::unlinkat(temp.dirFd(), temp.name.c_str(), 0) == 0)
-      fd_ = ::openat(temp.dirFd(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  }
-  if (fd_ < 0) {
-    int error = errno;
+  if (fd_ < 0 && errno == EEXIST && ::unlinkat(temp.dirFd(), temp.name.c_str(), 0) == 0) {
+    // Left by a dead process of this number.
     change.removed(temp);
-    errno = error;
-    return false;
+    fd_ = ::openat(temp.dirFd(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   }
+  if (fd_ < 0) return false;
   target_ = std::move(target);
   temporary_ = std::move(temp);
   hasTemporary_ = true;

@@ -79,6 +79,8 @@ bool DirectorySearch::open(const char* dosPattern, uint8_t searchAttributes) {
   indexed_ = false;
   size_t dirLength = directoryPart(dosPattern).size();
   namePattern_ = dosPattern + dirLength;
+  char first = namePattern_.empty() ? '*' : namePattern_[0];
+  firstLetter_ = first == '*' || first == '?' ? 0 : host::asciiUpper(first);
   searchAttributes_ = searchAttributes;
   std::string dir(dosPattern, dirLength);
   host::HostEntry at;
@@ -93,7 +95,10 @@ bool DirectorySearch::open(const char* dosPattern, uint8_t searchAttributes) {
   return true;
 }
 
+// A pattern that begins with a given character rules out most names of a
+// big directory at their first.
 bool DirectorySearch::candidate(const char* name) const {
+  if (firstLetter_ != 0 && host::asciiUpper(name[0]) != firstLetter_) return false;
   bool dots = std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
   if (dots && atRoot_) return false;
   return possibleDosName(name) && matchesWildcard(namePattern_.c_str(), name);

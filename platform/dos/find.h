@@ -67,6 +67,7 @@ class DirectorySearch {
 
   std::shared_ptr<const host::OpenDirectory> dir_;
   std::string namePattern_;
+  char firstLetter_ = 0;  // what every name it matches begins with (in capitals), if the pattern says
   uint8_t searchAttributes_ = 0;
   bool atRoot_ = false;
   std::vector<std::string> names_;  // the names to come, in order

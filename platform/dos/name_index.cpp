@@ -16,13 +16,15 @@ namespace {
 constexpr uint32_t kEmpty = 0;
 constexpr uint32_t kRemoved = 1;
 constexpr uint32_t kNone = UINT32_MAX;
-// An entry's head: its mark (live or removed) and its length in two bytes.
-constexpr size_t kEntryHead = 3;
 // Lookups through the whole block before its table is built: a one-file
 // run makes a handful, a long run many more.
 constexpr int kScansBeforeTable = 8;
 // Removed entries are dropped from the block once they fill half of it.
 constexpr size_t kGarbageFloor = 65536;
+// Room taken at once for the names of a directory, at most: the size the
+// host gives a directory is about what its names take here, and a block
+// that grows as it is read is copied each time it does.
+constexpr size_t kMostReserved = size_t{64} << 20;
 // Directories whose names are kept (those followed aside).
 constexpr size_t kIndexes = 64;
 
@@ -58,24 +60,23 @@ uint32_t FolderNames::hashOf(std::string_view name) {
   return h <= kRemoved ? h + 2 : h;
 }
 
-std::string_view FolderNames::nameAt(uint32_t at) const {
-  size_t length = static_cast<unsigned char>(block_[at + 1]) | static_cast<size_t>(static_cast<unsigned char>(block_[at + 2])) << 8;
-  return std::string_view(block_.data() + at + kEntryHead, length);
-}
-
 uint32_t FolderNames::append(std::string_view name) {
   size_t length = std::min<size_t>(name.size(), 0xFFFF);
   uint32_t at = static_cast<uint32_t>(block_.size());
-  block_.push_back('\1');
-  block_.push_back(static_cast<char>(length & 0xFF));
-  block_.push_back(static_cast<char>(length >> 8));
-  block_.append(name.data(), length);
-  block_.push_back('\0');
+  block_.resize(at + kEntryHead + length + 1);
+  char* entry = block_.data() + at;
+  entry[0] = '\1';
+  entry[1] = static_cast<char>(length & 0xFF);
+  entry[2] = static_cast<char>(length >> 8);
+  std::memcpy(entry + kEntryHead, name.data(), length);
+  entry[kEntryHead + length] = '\0';
   ++count_;
   if (!name.empty() && name[0] == '.') hidden_.push_back(at);
   if (!table_.empty()) insert(at, hashOf(name));
   return at;
 }
+
+void FolderNames::reserve(size_t bytes) { block_.reserve(std::min(bytes, kMostReserved)); }
 
 void FolderNames::listed(std::string_view name) { (void)append(name); }
 
@@ -84,6 +85,8 @@ bool FolderNames::add(std::string_view name) {
   (void)append(name);
   return true;
 }
+
+void FolderNames::addNew(std::string_view name) { (void)append(name); }
 
 void FolderNames::remove(std::string_view name) {
   uint32_t at = find(name, false, nullptr);
@@ -94,14 +97,6 @@ bool FolderNames::holds(std::string_view name) const { return find(name, false, 
 
 bool FolderNames::holdsFolded(std::string_view name, std::string* stored) const {
   return find(name, true, stored) != kNone;
-}
-
-void FolderNames::forEach(const std::function<void(const char* name)>& visit) const {
-  for (size_t at = 0; at < block_.size();) {
-    std::string_view name = nameAt(static_cast<uint32_t>(at));
-    if (block_[at] != '\0') visit(name.data());
-    at += kEntryHead + name.size() + 1;
-  }
 }
 
 void FolderNames::forEachHidden(const std::function<void(const char* name)>& visit) const {
@@ -129,7 +124,7 @@ uint32_t FolderNames::find(std::string_view name, bool folded, std::string* stor
     }
   } else {
     for (size_t at = 0; at < block_.size();) {
-      std::string_view there = nameAt(static_cast<uint32_t>(at));
+      std::string_view there = nameAt(at);
       if (block_[at] != '\0' && consider(static_cast<uint32_t>(at))) break;
       at += kEntryHead + there.size() + 1;
     }
@@ -149,7 +144,7 @@ void FolderNames::buildTable() const {
   table_.assign(slots, Slot{kEmpty, 0});
   tableFilled_ = 0;
   for (size_t at = 0; at < block_.size();) {
-    std::string_view name = nameAt(static_cast<uint32_t>(at));
+    std::string_view name = nameAt(at);
     if (block_[at] != '\0') insert(static_cast<uint32_t>(at), hashOf(name));
     at += kEntryHead + name.size() + 1;
   }
@@ -205,9 +200,9 @@ void FolderNames::compact() {
   table_.clear();
   count_ = garbage_ = tableFilled_ = 0;
   for (size_t at = 0; at < old.size();) {
-    size_t length = static_cast<unsigned char>(old[at + 1]) | static_cast<size_t>(static_cast<unsigned char>(old[at + 2])) << 8;
-    if (old[at] != '\0') (void)append(std::string_view(old.data() + at + kEntryHead, length));
-    at += kEntryHead + length + 1;
+    std::string_view name = entryName(old, at);
+    if (old[at] != '\0') (void)append(name);
+    at += kEntryHead + name.size() + 1;
   }
   if (tabled) buildTable();
 }
@@ -278,8 +273,9 @@ void makeRoom() {
 
 // Reads the directory's names into its index, afresh. False (errno set),
 // with the index dropped, when it cannot be read.
-bool readInto(const host::HostEntry& dir, const DirKey& key, DirIndex& ix) {
+bool readInto(const host::HostEntry& dir, const DirKey& key, const struct stat& st, DirIndex& ix) {
   ix.names.clear();
+  ix.names.reserve(static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
   if (!host::forEachName(dir, [&](const char* name) { ix.names.listed(name); })) {
     int error = errno;
     indexes().erase(key);
@@ -319,7 +315,8 @@ DirIndex* indexFor(const host::HostEntry& dir, DirKey* keyFound = nullptr) {
         }
       });
       if (whole) return &ix;
-      return readInto(dir, key, ix) ? &ix : nullptr;
+      if (!statted && !statDirectory(dir, st)) return nullptr;
+      return readInto(dir, key, st, ix) ? &ix : nullptr;
     }
     if (!dir.in || pinned) {
       if (!statted && !statDirectory(dir, st)) return nullptr;
@@ -335,7 +332,7 @@ DirIndex* indexFor(const host::HostEntry& dir, DirKey* keyFound = nullptr) {
   ix.follow = nullptr;
   ix.via.reset();
   if (dir.in && dir.name == ".") ix.via = dir.in;
-  return readInto(dir, key, ix) ? &ix : nullptr;
+  return readInto(dir, key, st, ix) ? &ix : nullptr;
 }
 
 }  // namespace
@@ -373,7 +370,7 @@ OwnChange::Before OwnChange::look(const host::HostEntry& entry) {
 }
 
 void OwnChange::apply(const host::HostEntry& entry, const Before& before,
-                      const std::function<bool(FolderNames&)>& change) {
+                      const std::function<bool(FolderNames&, bool mayBeThere)>& change) {
   auto& all = indexes();
   DirKey key{};
   if (!openKey(entry.directory(), key)) {
@@ -389,11 +386,12 @@ void OwnChange::apply(const host::HostEntry& entry, const Before& before,
     all.erase(it);
     return;
   }
-  // Names are added only where they are not there yet, so a change the
-  // index has already (from a reading since, or from the host's news)
-  // counts once.
-  if (change(ix.names)) ix.generation = nextNumber();
-  if (ix.follow != nullptr || ix.reading != before.reading) return;
+  // A change the index may have already (from a reading since, or from the
+  // host's news) counts once; in one that was current before, the name the
+  // change made is new.
+  bool current = ix.follow == nullptr && ix.reading == before.reading;
+  if (change(ix.names, !current)) ix.generation = nextNumber();
+  if (!current) return;
   struct stat st;
   if (fstat(entry.in->fd(), &st) == 0) {
     ix.mtime = st.st_mtim;
@@ -408,12 +406,22 @@ OwnChange::OwnChange(const host::HostEntry& from, const host::HostEntry& to) : a
   if (!from.sameDirectoryAs(to)) to_ = look(to);
 }
 
+namespace {
+
+bool added(FolderNames& names, const host::HostEntry& entry, bool mayBeThere) {
+  if (mayBeThere) return names.add(entry.baseName());
+  names.addNew(entry.baseName());
+  return true;
+}
+
+}  // namespace
+
 void OwnChange::created(const host::HostEntry& entry) {
-  apply(entry, at_, [&](FolderNames& names) { return names.add(entry.baseName()); });
+  apply(entry, at_, [&](FolderNames& names, bool mayBeThere) { return added(names, entry, mayBeThere); });
 }
 
 void OwnChange::removed(const host::HostEntry& entry) {
-  apply(entry, at_, [&](FolderNames& names) {
+  apply(entry, at_, [&](FolderNames& names, bool) {
     names.remove(entry.baseName());
     return false;
   });
@@ -421,16 +429,16 @@ void OwnChange::removed(const host::HostEntry& entry) {
 
 void OwnChange::renamed(const host::HostEntry& from, const host::HostEntry& to) {
   if (!from.sameDirectoryAs(to)) {
-    apply(from, at_, [&](FolderNames& names) {
+    apply(from, at_, [&](FolderNames& names, bool) {
       names.remove(from.baseName());
       return false;
     });
-    apply(to, to_, [&](FolderNames& names) { return names.add(to.baseName()); });
+    apply(to, to_, [&](FolderNames& names, bool mayBeThere) { return added(names, to, mayBeThere); });
     return;
   }
-  apply(to, at_, [&](FolderNames& names) {
+  apply(to, at_, [&](FolderNames& names, bool mayBeThere) {
     names.remove(from.baseName());
-    return names.add(to.baseName());
+    return added(names, to, mayBeThere);
   });
 }
 
@@ -444,13 +452,16 @@ bool FollowedNames::follow(const char* dosDirectory) {
   // Followed first, read then: nothing made in between is missed.
   std::unique_ptr<host::DirectoryFollow> follow = host::followDirectory(host::HostEntry(dir, "."));
   if (follow == nullptr) return false;
+  host::HostEntry self(dir, ".");
+  struct stat st;
+  if (!statDirectory(self, st)) return false;
   DirKey key{dir->device(), dir->inode()};
   auto& all = indexes();
   if (all.find(key) == all.end()) makeRoom();
   DirIndex& ix = all[key];
   ix.follow = follow.get();
   ix.via = dir;
-  if (!readInto(host::HostEntry(dir, "."), key, ix)) return false;
+  if (!readInto(self, key, st, ix)) return false;
   dir_ = std::move(dir);
   follow_ = std::move(follow);
   return true;

@@ -38,17 +38,29 @@ namespace qvx::dos {
 class FolderNames {
  public:
   void clear();
+  // Room for about this many bytes of names, taken at once.
+  void reserve(size_t bytes);
   // A name of the directory as the host listed it (each once): no check.
   void listed(std::string_view name);
   // Adds a name, unless one spelled exactly so is there (false then).
   bool add(std::string_view name);
+  // Adds a name known not to be there (one just made, by a call that never
+  // replaces).
+  void addNew(std::string_view name);
   void remove(std::string_view name);
   bool holds(std::string_view name) const;
   // Whether a name that folds as `name` does is there; `stored`, when
   // given, gets the spelling that sorts first of those (so the choice does
   // not depend on the order the host listed them in).
   bool holdsFolded(std::string_view name, std::string* stored = nullptr) const;
-  void forEach(const std::function<void(const char* name)>& visit) const;
+  template <typename Visit>
+  void forEach(const Visit& visit) const {
+    for (size_t at = 0; at < block_.size();) {
+      std::string_view name = nameAt(at);
+      if (block_[at] != '\0') visit(name.data());
+      at += kEntryHead + name.size() + 1;
+    }
+  }
   // The hidden names (a leading "."), where temporaries and claims are.
   void forEachHidden(const std::function<void(const char* name)>& visit) const;
   size_t size() const { return count_; }
@@ -60,8 +72,14 @@ class FolderNames {
     uint32_t hash;  // kEmpty, kRemoved or the folded name's
     uint32_t at;    // its entry in the block
   };
+  // An entry's head: its mark (live or removed) and its length in two bytes.
+  static constexpr size_t kEntryHead = 3;
   static uint32_t hashOf(std::string_view name);
-  std::string_view nameAt(uint32_t at) const;
+  static std::string_view entryName(const std::string& block, size_t at) {
+    size_t length = static_cast<unsigned char>(block[at + 1]) | size_t{static_cast<unsigned char>(block[at + 2])} << 8;
+    return std::string_view(block.data() + at + kEntryHead, length);
+  }
+  std::string_view nameAt(size_t at) const { return entryName(block_, at); }
   uint32_t append(std::string_view name);
   void removeAt(uint32_t at, uint32_t hash);
   // The entry of `name` (exactly, or letter case aside), or kNone.
@@ -112,9 +130,11 @@ class OwnChange {
     uint64_t reading = 0;  // the index's reading that was current then (0: none)
   };
   static Before look(const host::HostEntry& entry);
-  // `change` says whether the names gained one.
+  // `change` is told whether a name it adds may be there already (when the
+  // index was not current before, or is followed), and says whether the
+  // names gained one.
   static void apply(const host::HostEntry& entry, const Before& before,
-                    const std::function<bool(FolderNames&)>& change);
+                    const std::function<bool(FolderNames&, bool mayBeThere)>& change);
   Before at_, to_;
 };
 
