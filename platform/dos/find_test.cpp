@@ -125,6 +125,37 @@ TEST_F(FindTest, TheSearchGoesByNameWhateverChangesMeanwhile) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// A search among given names (those that the host's news named) returns
+// what a search of the directory returns of them, in its order: a name
+// that is not there, or does not match, or is given twice, changes nothing.
+TEST_F(FindTest, ASearchAmongGivenNamesIsTheSearchOfThoseNames) {
+  dir.write("WPUL0002", "2");
+  dir.write("wpul0001", "1");
+  dir.write(".WPUL0003", "hidden by its name");
+  dir.write("NOTE.TXT", "no match");
+  dir.mkdir("WPULDIR");
+  ASSERT_EQ(::mkfifo(dir.file("WPULPIPE").c_str(), 0644), 0);
+  const std::vector<std::string> given = {"WPULPIPE", "WPUL0002",  "NOTE.TXT", "WPUL0009",
+                                          "wpul0001", ".WPUL0003", "WPULDIR",  "WPUL0002"};
+  for (uint8_t attributes : {uint8_t{0}, uint8_t{kAttrDirectory}, uint8_t{kAttrDevice}, uint8_t{kAttrHidden}}) {
+    SCOPED_TRACE(static_cast<int>(attributes));
+    std::vector<std::string> among;
+    DirectorySearch search;
+    FindData f;
+    for (bool ok = search.findFirstAmong(dir.file("WPUL*").c_str(), attributes, given, f); ok; ok = search.findNext(f))
+      among.push_back(f.name);
+    EXPECT_EQ(among, names(dir.file("WPUL*"), attributes));
+  }
+  DirectorySearch search;
+  FindData f;
+  ASSERT_TRUE(search.findFirstAmong(dir.file("WPUL*").c_str(), 0, {"wpul0001"}, f));
+  EXPECT_EQ(f.name, "wpul0001");
+  EXPECT_EQ(f.size, 1u);
+  EXPECT_FALSE(search.findNext(f));
+  EXPECT_FALSE(search.findFirstAmong(dir.file("WPUL*").c_str(), 0, {"NOTE.TXT", "WPUL0009"}, f));
+  EXPECT_EQ(errno, ENOENT);
+}
+
 // Names the host allows but DOS does not: each would be split or read as a
 // path once a program puts it behind a directory, and reach another file.
 TEST_F(FindTest, HostNamesThatCannotBeDosNamesAreNeverReturned) {
