@@ -92,8 +92,10 @@ void (*undo)() = nullptr;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The names in a directory, "." and ".." left out, read with `bytes` a read.
-long listing(const char* path, size_t bytes, std::vector<char>& buffer) {
+// The names in a directory, "." and ".." left out, read with `bytes` a read;
+// `each` is given the directory's descriptor and each name.
+template <typename Each>
+long listing(const char* path, size_t bytes, std::vector<char>& buffer, const Each& each) {
   buffer.resize(bytes);
   int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) failErrno(std::string("open ") + path);
@@ -105,11 +107,17 @@ long listing(const char* path, size_t bytes, std::vector<char>& buffer) {
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
       at += e->d_reclen;
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++entries;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      each(fd, e->d_name);
+      ++entries;
     }
   }
   close(fd);
   return entries;
+}
+
+long listing(const char* path, size_t bytes, std::vector<char>& buffer) {
+  return listing(path, bytes, buffer, [](int, const char*) {});
 }
 
 long countNames(const std::string& path) {
@@ -152,28 +160,15 @@ void readAttribute(int dir, const std::string& path, const char* name, const cha
 }
 
 int attributes(int runs, const char* path) {
-  std::vector<char> buffer(32768);
+  std::vector<char> buffer;
   for (int r = 0; r < runs; ++r) {
     auto start = Clock::now();
-    int dir = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) failErrno(std::string("open ") + path);
-    long entries = 0;
-    for (;;) {
-      ssize_t n = getdents64(dir, buffer.data(), buffer.size());
-      if (n < 0) failErrno(std::string("read ") + path);
-      if (n == 0) break;
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
-        at += e->d_reclen;
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        struct stat st;
-        if (fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        readAttribute(dir, path, e->d_name, "user.DOSATTRIB");
-        readAttribute(dir, path, e->d_name, "user.QVXSTAMP");
-        ++entries;
-      }
-    }
-    close(dir);
+    long entries = listing(path, 32768, buffer, [&](int dir, const char* name) {
+      struct stat st;
+      if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+      readAttribute(dir, path, name, "user.DOSATTRIB");
+      readAttribute(dir, path, name, "user.QVXSTAMP");
+    });
     std::printf("%.9f %ld\n", seconds(Clock::now() - start), entries);
   }
   return 0;

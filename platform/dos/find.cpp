@@ -136,7 +136,9 @@ bool DirectorySearch::takeNames(const std::string* after) {
   names->forEach([&](const char* name) {
     if ((after == nullptr || std::strcmp(name, after->c_str()) > 0) && candidate(name)) names_.emplace_back(name);
   });
+  // A listing made while others changed the directory may hold a name twice.
   std::sort(names_.begin(), names_.end());
+  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
   return !names_.empty();
 }
 

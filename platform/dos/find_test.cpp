@@ -43,11 +43,15 @@ class FindTest : public ::testing::Test {
   test::TempDir dir;
 };
 
-std::vector<std::string> names(const std::string& pattern, uint8_t attributes) {
+// What a search returns (among `given` names only, when given).
+std::vector<std::string> names(const std::string& pattern, uint8_t attributes,
+                               const std::vector<std::string>* given = nullptr) {
   std::vector<std::string> out;
   DirectorySearch search;
   FindData f;
-  for (bool ok = search.findFirst(pattern.c_str(), attributes, f); ok; ok = search.findNext(f)) out.push_back(f.name);
+  bool ok = given == nullptr ? search.findFirst(pattern.c_str(), attributes, f)
+                             : search.findFirstAmong(pattern.c_str(), attributes, *given, f);
+  for (; ok; ok = search.findNext(f)) out.push_back(f.name);
   return out;
 }
 
@@ -139,12 +143,7 @@ TEST_F(FindTest, ASearchAmongGivenNamesIsTheSearchOfThoseNames) {
                                           "wpul0001", ".WPUL0003", "WPULDIR",  "WPUL0002"};
   for (uint8_t attributes : {uint8_t{0}, uint8_t{kAttrDirectory}, uint8_t{kAttrDevice}, uint8_t{kAttrHidden}}) {
     SCOPED_TRACE(static_cast<int>(attributes));
-    std::vector<std::string> among;
-    DirectorySearch search;
-    FindData f;
-    for (bool ok = search.findFirstAmong(dir.file("WPUL*").c_str(), attributes, given, f); ok; ok = search.findNext(f))
-      among.push_back(f.name);
-    EXPECT_EQ(among, names(dir.file("WPUL*"), attributes));
+    EXPECT_EQ(names(dir.file("WPUL*"), attributes, &given), names(dir.file("WPUL*"), attributes));
   }
   DirectorySearch search;
   FindData f;

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,20 +69,13 @@ TEST(DirectoryFollow, HandsOnEveryNameThatComesOrGoesInOrder) {
 TEST(DirectoryFollow, SaysWhenChangesWereLostAndGoesOnFromThen) {
   TempDir dir;
   dir.mkdir("in");
-  long limit = 0;
-  if (FILE* file = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
-    if (std::fscanf(file, "%ld", &limit) != 1) limit = 0;
-    std::fclose(file);
-  }
-  if (limit <= 0 || limit > 100000) GTEST_SKIP() << "the host's event queue limit is " << limit;
+  std::string why;
+  long limit = test::inotifyQueueLimit(why);
+  if (limit == 0) GTEST_SKIP() << why;
   auto f = follow(dir.file("in"));
   ASSERT_NE(f, nullptr);
   // Each name made is one event: one more than the queue holds.
-  for (long i = 0; i <= limit; ++i) {
-    int fd = ::open(dir.file("in/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-  }
+  test::makeEmptyFiles(dir.file("in"), "f", limit + 1);
   EXPECT_FALSE(take(*f).second);
   dir.write("in/AFTER", "");
   EXPECT_EQ(take(*f), std::make_pair(Changes{{"AFTER", true}}, true));

@@ -481,19 +481,16 @@ TEST_F(WatchTest, ACaseFileThatCouldNotBeWrittenIsTriedAgainOnceTheDestinationIs
 // too when the news of it, and of much else, was lost in an overflow of the
 // host's queue. Never are there two case files of one name.
 TEST_F(WatchTest, ACaseTwinAnotherProgramMakesInItsDestinationIsMovedAsideNotLeftBeside) {
-  long limit = 0;
-  if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
-    if (std::fscanf(f, "%ld", &limit) != 1) limit = 0;
-    std::fclose(f);
-  }
+  std::string why;
+  long limit = inotifyQueueLimit(why);
   struct Case {
     const char* name;
     bool overflow;
   } cases[] = {{"told by the host", false}, {"its news lost in an overflow", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.overflow && (limit <= 0 || limit > 100000)) {
-      std::printf("skipped: the host's event queue limit is %ld\n", limit);
+    if (c.overflow && limit == 0) {
+      std::printf("skipped: %s\n", why.c_str());
       continue;
     }
     for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
@@ -505,11 +502,7 @@ TEST_F(WatchTest, ACaseTwinAnotherProgramMakesInItsDestinationIsMovedAsideNotLef
         << watch->outputSoFar();
     // One name more than the host's queue holds: what follows is never told.
     long pads = c.overflow ? limit + 1 : 0;
-    for (long i = 0; i < pads; ++i) {
-      int fd = ::open(root.file("cases/.pad" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      ASSERT_GE(fd, 0);
-      ::close(fd);
-    }
+    makeEmptyFiles(root.file("cases"), ".pad", pads);
     ASSERT_EQ(::rename(root.file("cases/C_AUTO_C.ADV").c_str(), root.file("cases/c_auto_c.adv").c_str()), 0);
     for (long i = 0; i < pads; ++i) ::unlink(root.file("cases/.pad" + std::to_string(i)).c_str());
     root.write("in/WPUL0002", titled("second"));
