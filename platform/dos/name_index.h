@@ -11,8 +11,8 @@
 //     open meanwhile: its inode cannot pass to another directory then). A
 //     change of this process's own (OwnChange) updates the index in place
 //     and lets it take the directory's new time, but only when the index
-//     was current right before the change, so a change that another
-//     program made in between is never taken for ours;
+//     was current right before the change, so that what another program
+//     changed since the reading is not taken for ours;
 //   - or, while the directory is followed (FollowedNames), by the changes
 //     the host tells of, anyone's; when some were lost, it is read afresh.
 // An index that is not known to be current is read afresh when next used.
@@ -22,8 +22,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/dos/folder_names.h"
 #include "platform/host/directory_follow.h"
