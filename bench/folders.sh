@@ -37,6 +37,10 @@
 #              qvxattrib -A): passed over, but looked at one by one
 #   empty source and destination (the destination holds the last case
 #   file, as after one illustration)
+# Beside the listing floor, for the cleared source, the floor of a search
+# that must know each file's archive attribute: one listing, and each
+# file's status and the extended attributes that keep the bit
+# (folder_bench attributes), taken --cleared-runs times.
 # One print file (a sample that makes one C_AUTO_C.ADV) arrives by rename
 # from a directory beside the source; after each run folder_bench deletes
 # the name the converter moved aside, so every folder keeps its size, and
@@ -169,6 +173,7 @@ for ((r = 1; r <= runs; r++)); do
     ls -f "$folder" >/dev/null
     awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f\n", b - a }' >>"$work/ls-$i"
   done
+  [ "$r" -le "$cleared_runs" ] && "$clock" attributes -r 1 "$cleared_dir" >>"$work/attributes"
   for i in "${!rows[@]}"; do
     IFS='|' read -r _ source destination slow <<<"${rows[$i]}"
     # A warm-up in the first round, but for the slow rows: the listing just
@@ -205,6 +210,10 @@ for i in "${!listed[@]}"; do
   printf '  %-24s %9s %9s %9s %9s\n' "$label" "$(ms "$m")" "$(ms "$lo")" "$(ms "$hi")" "$(ms "$lsm")"
   echo "$m" >"$work/floor-$i"
 done
+column "$work/attributes" 1 >"$work/col"
+read -r m lo hi < <(stats "$work/col")
+printf '  %-24s %9s %9s %9s\n' "cleared, with attributes" "$(ms "$m")" "$(ms "$lo")" "$(ms "$hi")"
+echo "$m" >"$work/floor-attributes"
 # The floor a row is set against: its big folder's listing, for both the
 # mean of the two, so that reading each once counts 2.
 floor_of() {
@@ -247,6 +256,13 @@ report() {
   done
 }
 report once "one-file run: from the start of the converter to its end, ms"
+# The cleared rows beside the floor of a search that reads each file's
+# attributes (for both, the mean of it and the destination's listing).
+median() { column "$1" 1 >"$work/col"; stats "$work/col" | cut -d' ' -f1; }
+awk -v e="$(median "$work/once-0")" -v s="$(median "$work/once-3")" -v b="$(median "$work/once-5")" \
+  -v a="$(cat "$work/floor-attributes")" -v c="$(cat "$work/floor-1")" 'BEGIN {
+    printf "  the cleared rows above the empty run, in floors of a listing with each file'"'"'s attributes:"
+    printf " source %.2f, both %.2f\n", (s - e) / a, (b - e) / ((a + c) / 2) }'
 report watch "--watch: from the rename into the source until C_AUTO_C.ADV is in place (inotify on the destination), ms"
 printf '   load average %s at the end\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 

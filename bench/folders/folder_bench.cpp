@@ -7,6 +7,14 @@
 //     the end (BYTES a read, default 32 KiB as the C library's readdir
 //     reads), closed. Prints "SECONDS ENTRIES" for each of RUNS listings.
 //
+//   folder_bench attributes [-r RUNS] DIRECTORY
+//     What a search must read of each file to know its archive attribute,
+//     after one listing: for every name, its status and the two extended
+//     attributes that keep the bit (user.DOSATTRIB, user.QVXSTAMP), read
+//     through the directory's descriptor (getxattrat, Linux 6.13 on) or
+//     else by the directory's path. Prints "SECONDS ENTRIES" for each of
+//     RUNS.
+//
 //   folder_bench once [-r RUNS] [-w WARMUPS] CONVERTER PRINT SOURCE DESTINATION
 //     A one-file run, as the menu makes one after an illustration: a copy of
 //     PRINT is renamed into SOURCE, then `CONVERTER SOURCE DESTINATION/` runs
@@ -53,6 +61,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -83,8 +92,10 @@ void (*undo)() = nullptr;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The names in a directory, "." and ".." left out, read with `bytes` a read.
-long listing(const char* path, size_t bytes, std::vector<char>& buffer) {
+// The names in a directory, "." and ".." left out, read with `bytes` a read;
+// `each` is given the directory's descriptor and each name.
+template <typename Each>
+long listing(const char* path, size_t bytes, std::vector<char>& buffer, const Each& each) {
   buffer.resize(bytes);
   int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) failErrno(std::string("open ") + path);
@@ -96,11 +107,17 @@ long listing(const char* path, size_t bytes, std::vector<char>& buffer) {
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
       at += e->d_reclen;
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++entries;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      each(fd, e->d_name);
+      ++entries;
     }
   }
   close(fd);
   return entries;
+}
+
+long listing(const char* path, size_t bytes, std::vector<char>& buffer) {
+  return listing(path, bytes, buffer, [](int, const char*) {});
 }
 
 long countNames(const std::string& path) {
@@ -113,6 +130,45 @@ int list(int runs, size_t bytes, const char* path) {
   for (int r = 0; r < runs; ++r) {
     auto start = Clock::now();
     long entries = listing(path, bytes, buffer);
+    std::printf("%.9f %ld\n", seconds(Clock::now() - start), entries);
+  }
+  return 0;
+}
+
+// getxattrat, which C libraries of before Linux 6.13 do not name: the number
+// is the same on the architectures that share the newer table.
+#if !defined(SYS_getxattrat) && (defined(__x86_64__) || defined(__aarch64__))
+#define SYS_getxattrat 464
+#endif
+
+// One extended attribute of NAME in the open directory DIR (at PATH).
+void readAttribute(int dir, const std::string& path, const char* name, const char* key) {
+  char value[256];
+#ifdef SYS_getxattrat
+  static bool missing = false;
+  if (!missing) {
+    struct {
+      uint64_t value;
+      uint32_t size;
+      uint32_t flags;
+    } args{reinterpret_cast<uintptr_t>(value), sizeof value, 0};
+    if (syscall(SYS_getxattrat, dir, name, 0, key, &args, sizeof args) >= 0 || errno != ENOSYS) return;
+    missing = true;
+  }
+#endif
+  (void)getxattr((path + "/" + name).c_str(), key, value, sizeof value);
+}
+
+int attributes(int runs, const char* path) {
+  std::vector<char> buffer;
+  for (int r = 0; r < runs; ++r) {
+    auto start = Clock::now();
+    long entries = listing(path, 32768, buffer, [&](int dir, const char* name) {
+      struct stat st;
+      if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+      readAttribute(dir, path, name, "user.DOSATTRIB");
+      readAttribute(dir, path, name, "user.QVXSTAMP");
+    });
     std::printf("%.9f %ld\n", seconds(Clock::now() - start), entries);
   }
   return 0;
@@ -464,6 +520,7 @@ class Bench {
 [[noreturn]] void usage() {
   std::fputs(
       "usage: folder_bench list [-r RUNS] [-b BYTES] DIRECTORY\n"
+      "       folder_bench attributes [-r RUNS] DIRECTORY\n"
       "       folder_bench once|watch [-r RUNS] [-w WARMUPS] CONVERTER PRINT SOURCE DESTINATION\n",
       stderr);
   std::exit(2);
@@ -501,6 +558,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
   if (mode == "list" && argc - at == 1) return list(runs, static_cast<size_t>(std::max(bytes, 1024)), argv[at]);
+  if (mode == "attributes" && argc - at == 1) return attributes(runs, argv[at]);
   if ((mode == "once" || mode == "watch") && argc - at == 4) {
     Bench bench(argv[at], argv[at + 1], argv[at + 2], argv[at + 3]);
     return mode == "once" ? bench.once(runs, warmups) : bench.watch(runs, warmups);

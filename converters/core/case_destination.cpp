@@ -46,6 +46,8 @@ CaseDestination::Lock CaseDestination::waitForLock(const std::function<bool()>& 
 
 CaseDestination::Lock CaseDestination::locked() {
   if (!lock_.held()) return Lock::none;
+  // Where it cannot be followed, its names are read as a run reads them.
+  if (following_) (void)names_.follow(directory_.c_str());
   // Holding the lock, no other run can be writing here: a temporary file
   // is what a run that died left behind.
   dos::removeLeftOverTemporaries(directory_.c_str());
@@ -109,8 +111,8 @@ int CaseDestination::moveEarlierAside(StagedCase& staged) {
 // Renames the earlier case file to the current time in hexadecimal, counting
 // up past names that are taken. The taken names are looked up in the
 // directory's name index, so thousands of them cost no rename each; a name
-// taken since the index was read makes the rename fail with "Permission
-// denied" (as DOS reports it) and the count moves on. The destination
+// taken since the index was last known current makes the rename fail with
+// "Permission denied" (as DOS reports it) and the count moves on. The destination
 // remembers where it got to: every name from the time up to there was taken
 // by this run. False, with the system error, when it cannot be moved.
 bool CaseDestination::moveAside(StagedCase& staged, int& error) {

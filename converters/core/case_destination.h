@@ -11,6 +11,10 @@
 // disk for all. An earlier case file that cannot be moved aside is never
 // replaced: the new one is then not created.
 //
+// A watch keeps the case directory's names for its whole life, followed
+// through the host's news of every change there (followNames), so that a
+// wake-up does not read the directory again; a run reads it once.
+//
 // Nothing here prints: each step says in its result what failed and why,
 // and the run's report tells the agent.
 #pragma once
@@ -25,6 +29,7 @@
 #include "platform/dos/directory_lock.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/file_writer.h"
+#include "platform/dos/name_index.h"
 
 namespace qvx::core {
 
@@ -76,6 +81,9 @@ class CaseDestination {
   // Another run holds the directory then: nothing may be written there.
   Lock waitForLock(const std::function<bool()>& giveUp);
   void unlock() { lock_.release(); }
+  // From now on the names of every case directory locked are followed, and
+  // kept while it stays the directory that the destination names.
+  void followNames() { following_ = true; }
   // The case directory, once locked.
   const std::string& directory() const { return directory_; }
 
@@ -99,6 +107,8 @@ class CaseDestination {
   std::string directory_;
   dos::HeldDirectory held_;
   dos::DirectoryLock lock_;
+  bool following_ = false;
+  dos::FollowedNames names_;
   uint64_t nextAsideCount_ = 0;       // where moving aside goes on counting
   std::optional<int64_t> dateOffset_;  // the package's date offset, read at the first move aside
 };

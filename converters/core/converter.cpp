@@ -2,14 +2,9 @@
 #include "converters/core/converter.h"
 
 #include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <algorithm>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +14,7 @@
 #include "converters/core/command_line.h"
 #include "converters/core/console_waits.h"
 #include "converters/core/run_report.h"
+#include "converters/core/watch_loop.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/dos_path.h"
@@ -26,7 +22,6 @@
 #include "platform/dos/find.h"
 #include "platform/dos/held_file.h"
 #include "platform/host/ascii.h"
-#include "platform/host/directory_watch.h"
 #include "platform/host/memory.h"
 
 namespace qvx::core {
@@ -39,14 +34,6 @@ constexpr int kSomethingNotDone = 3;
 constexpr int kUsageError = 2;
 // A watch that ended because its source directory went away.
 constexpr int kWatchEnded = 4;
-// How long a watch waits before it looks again at a print file that another
-// run of ours held, or at a claim that a live run held, when it came to it.
-constexpr int kLookAgainMs = 2000;
-// A print file whose work failed for a cause that only time mends (its case
-// file could not be written, another program holds it) is tried again after
-// this long, then after twice as long each time, up to the last.
-constexpr int kFirstRetryMs = 1000;
-constexpr int kLastRetryMs = 60000;
 
 // The prefix as the messages show it: a DOS path in capitals, as DOS
 // programs wrote it; a Linux path as the host spells it, so it can be used
@@ -59,7 +46,7 @@ std::string shownPrefix(const std::string& prefix) {
   return shown;
 }
 
-class Driver {
+class Driver : public WatchedRun {
  public:
   Driver(const ConverterSettings& settings, ReportParser& parser, const std::vector<std::string>& args,
          bool debugEcho, RunReport& report)
@@ -84,54 +71,45 @@ class Driver {
   // signal (status 0) or the source directory goes away (status 4).
   int watch(const std::string& source) {
     begin(source);
-    host::HostEntry at;
-    std::unique_ptr<host::DirectoryWatch> watch;
-    if (dos::locateDirectory(prefix_.c_str(), at)) {
-      // Claim names too, so that a claim a run beside it leaves behind is
-      // seen when it is made.
-      watch = host::watchDirectory(at, host::signalBit(SIGTERM) | host::signalBit(SIGINT), [this](const char* name) {
-        return isPrintFileName(name) || isPrintFileName(dos::claimedName(name).c_str());
-      });
-    }
-    if (watch == nullptr) {
-      int error = errno;
-      report_.note("cannot watch the source directory " + (shownPrefix_.empty() ? std::string(".") : shownPrefix_) +
-                   ": " + std::strerror(error));
-      return kUsageError;
-    }
-    watch_ = watch.get();
-    report_.note("watching " + (shownPrefix_.empty() ? std::string(".") : shownPrefix_) + " for print files");
+    WatchLoop loop(settings_, report_, destination_, prefix_, shownPrefix_);
+    watch_ = &loop;
     batch_.whenFinished([this](const BatchedPrintFile& file) { tryAgain(file.name, file.again); });
-    noteMissingDestination();
-    recoverKilledDeletes();
-    bool all = true;  // a whole listing: at the start, and after events were lost
-    std::set<std::string> arrived;
-    for (;;) {
-      if ((all || !arrived.empty()) && !scanPatterns(all ? nullptr : &arrived)) return 1;
-      endWake();
-      host::WatchNews news;
-      if (!watch->wait(-1, news)) {
-        report_.note("the watch of " + shownPrefix_ + " failed: " + std::strerror(errno));
-        return kWatchEnded;
-      }
-      if (news.stopSignal != 0) {
-        report_.note(std::string("stopped by ") + (news.stopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
+    WatchLoop::End end = loop.run(*this);
+    watch_ = nullptr;
+    switch (end) {
+      case WatchLoop::End::stopped:
         return 0;
-      }
-      if (news.gone) {
-        report_.note("the source directory " + shownPrefix_ + " went away; the watch ends");
+      case WatchLoop::End::cannotWatch:
+        return kUsageError;
+      case WatchLoop::End::sourceGone:
         return kWatchEnded;
-      }
-      all = news.relisted;
-      arrived.clear();
-      for (const std::string& name : news.files) {
-        if (dos::claimedName(name).empty()) {
-          arrived.insert(name);
-        } else if (std::optional<std::string> back = recoverClaim(name)) {
-          arrived.insert(*back);
-        }
-      }
+      case WatchLoop::End::noMemory:
+        break;
     }
+    return 1;
+  }
+
+  // Print files that a run killed while deleting them left under a hidden
+  // name get a name back (their own where it is free), to be converted as
+  // they were; a watch looks again at those that a live run holds.
+  void recoverKilledDeletes() override {
+    for (const dos::Claim& claim : dos::recoverClaims(prefix_.c_str())) {
+      report_.claimRecovered(shownPrefix_, claim);
+      if (claim.state == dos::Claim::State::held && watch_ != nullptr) watch_->lookAgainAtClaim(claim.hiddenName);
+    }
+  }
+
+  bool convert(const std::vector<std::string>* names) override { return scanPatterns(names); }
+
+  // The end of what one wake-up of a watch brought: the summary of it, and
+  // nothing held while the watch waits, so a run from the menu goes ahead.
+  void endWake() override {
+    report_.summarise();
+    report_.startAfresh();
+    destination_.unlock();
+    locked_ = false;
+    lockError_ = 0;
+    report_.flush();
   }
 
  private:
@@ -161,72 +139,25 @@ class Driver {
     return report_.anythingUndone() ? kSomethingNotDone : 0;
   }
 
-  // The end of what one wake-up of a watch brought: the summary of it, and
-  // nothing held while the watch waits, so a run from the menu goes ahead.
-  void endWake() {
-    report_.summarise();
-    report_.startAfresh();
-    destination_.unlock();
-    locked_ = false;
-    lockError_ = 0;
-    // What this wake-up marked as done comes back as an event of its own
-    // (the archive attribute changed): not news, when it comes.
-    markedLastWake_.swap(markedThisWake_);
-    markedThisWake_.clear();
-    report_.flush();
-  }
+  bool stopping() { return watch_ != nullptr && watch_->stopping(); }
 
-  // A watch says at its start that its destination is not there: every
-  // print file waits for it.
-  void noteMissingDestination() {
-    if (!destination_.named()) return;
-    std::string directory = caseDirectory(destination_.named(), "", "");
-    if (!dos::directoryExists(directory.empty() ? "." : directory.c_str()))
-      report_.destinationMissing(directory.empty() ? "." : directory);
-  }
-
-  bool isPrintFileName(const char* name) const {
-    if (name[0] == '.' || name[0] == '\0') return false;
-    for (const char* const* pattern = settings_.patterns; *pattern != nullptr; ++pattern) {
-      if (dos::matchesWildcard(*pattern, name)) return true;
-    }
-    return false;
-  }
-
-  bool stopping() { return watch_ != nullptr && watch_->stopRequested() != 0; }
-
-  // A watch looks again at a print file that stays, as `again` says: soon,
-  // or later and later while the cause lasts.
   void tryAgain(const std::string& name, Again again) {
-    if (watch_ == nullptr) return;
-    if (again == Again::never) {
-      retryMs_.erase(name);
-      return;
-    }
-    if (again == Again::soon) {
-      watch_->lookAgain(name, kLookAgainMs);
-      return;
-    }
-    int& ms = retryMs_[name];
-    ms = ms == 0 ? kFirstRetryMs : std::min(2 * ms, kLastRetryMs);
-    watch_->lookAgain(name, ms);
+    if (watch_ != nullptr) watch_->tryAgain(name, again);
   }
 
-  // The print files of every pattern (of `only` among them, when given), in
-  // batches. False when memory is lacking.
-  bool scanPatterns(const std::set<std::string>* only) {
+  // The print files of every pattern (of those among `only`, when given),
+  // in batches. False when memory is lacking.
+  bool scanPatterns(const std::vector<std::string>* only) {
     for (const char* const* pattern = settings_.patterns; *pattern != nullptr && !stopping(); ++pattern) {
       std::string searchPath = prefix_ + *pattern;
       dos::DirectorySearch search;
       dos::FindData found;
-      auto wanted = [&] { return only == nullptr || only->count(found.name) != 0; };
-      auto firstWanted = [&] {
-        // Entries that are no files too, to say what is passed over.
-        bool any = search.findFirst(searchPath.c_str(), dos::kAttrDevice, found);
-        while (any && !wanted()) any = search.findNext(found);
-        return any;
+      // Entries that are no files too, to say what is passed over.
+      auto first = [&] {
+        return only == nullptr ? search.findFirst(searchPath.c_str(), dos::kAttrDevice, found)
+                               : search.findFirstAmong(searchPath.c_str(), dos::kAttrDevice, *only, found);
       };
-      if (!firstWanted()) continue;
+      if (!first()) continue;
       // What follows until the first print file speaks of none.
       report_.closeBlocks();
       if (record_ == nullptr) {
@@ -240,12 +171,11 @@ class Driver {
       if (!locked_) {
         locked_ = true;
         // Another run that wrote there meanwhile may have taken these very
-        // files: the listing is taken again.
-        if (lockDestination(prefix_ + found.name, found.name) && !firstWanted()) continue;
+        // files: the search starts again.
+        if (lockDestination(prefix_ + found.name, found.name) && !first()) continue;
       }
       if (lockError_ == 0) report_.patternFound();
       do {
-        if (!wanted()) continue;
         if (stopping()) break;
         if (lockError_ != 0) {
           leaveUnlocked(found);
@@ -288,26 +218,6 @@ class Driver {
     tryAgain(found.name, Again::later);
   }
 
-  // Print files that a run killed while deleting them left under a hidden
-  // name get a name back (their own where it is free), to be converted as
-  // they were; a watch looks again at those that a live run holds.
-  void recoverKilledDeletes() {
-    for (const dos::Claim& claim : dos::recoverClaims(prefix_.c_str())) {
-      report_.claimRecovered(shownPrefix_, claim);
-      if (claim.state == dos::Claim::State::held && watch_ != nullptr) watch_->lookAgain(claim.hiddenName, kLookAgainMs);
-    }
-  }
-
-  // A claim name that arrived while watching: the name the file has again,
-  // if it has one.
-  std::optional<std::string> recoverClaim(const std::string& hiddenName) {
-    dos::Claim claim = dos::recoverClaim(prefix_.c_str(), hiddenName);
-    report_.claimRecovered(shownPrefix_, claim);
-    if (claim.state == dos::Claim::State::held) watch_->lookAgain(hiddenName, kLookAgainMs);
-    if (claim.state != dos::Claim::State::back) return std::nullopt;
-    return claim.name;
-  }
-
   // Reads and parses one print file, writes its case files under their
   // temporary names, and leaves the rest to the end of the batch.
   void convertFile(const dos::FindData& found) {
@@ -323,7 +233,7 @@ class Driver {
       return;
     }
     if (found.size != 0 && !(found.attributes & dos::kAttrArchive)) {
-      if (watch_ == nullptr || markedLastWake_.count(found.name) == 0) report_.passedOver(shown);
+      if (watch_ == nullptr || !watch_->markedLastWake(found.name)) report_.passedOver(shown);
       return;
     }
     auto held = std::make_unique<dos::HeldFile>();
@@ -359,7 +269,7 @@ class Driver {
     }
     // Another run may have finished with it since the search listed it.
     if (!(held->attributes() & dos::kAttrArchive)) return;
-    if (watch_ != nullptr) markedThisWake_.insert(found.name);
+    if (watch_ != nullptr) watch_->marking(found.name);
     BatchedPrintFile& p = batch_.add(std::move(held), found.name, shown, report_.openBlock());
     PrintFile& file = *file_;
     file.echo = context_.debugEcho ? context_.out : nullptr;
@@ -454,10 +364,7 @@ class Driver {
   bool locked_ = false;  // the destination, for this run or this wake-up of a watch
   int lockError_ = 0;    // the wait for it failed: nothing is converted
   bool waitAtEnd_ = false;
-  host::DirectoryWatch* watch_ = nullptr;  // while watching
-  std::map<std::string, int> retryMs_;     // a watch's print files tried again later, and the last delay
-  std::set<std::string> markedThisWake_;   // print files a watch took, whose archive attribute it may clear
-  std::set<std::string> markedLastWake_;
+  WatchLoop* watch_ = nullptr;  // while watching
 };
 
 }  // namespace

@@ -14,8 +14,9 @@
 //
 // The driver walks the listing and drives the parser; the case files go
 // through their destination (case_destination.h) in batches that share
-// their syncs (case_batch.h); everything the run says, on standard output
-// and standard error, is said by its report (run_report.h).
+// their syncs (case_batch.h); a watch's wake-ups are its loop's
+// (watch_loop.h); everything the run says, on standard output and standard
+// error, is said by its report (run_report.h).
 #pragma once
 
 #include <cstdio>

@@ -203,6 +203,44 @@ TEST_F(DriverInProcess, AWatchTriesAPrintFileAgainLaterAndLaterUntilItIsConverte
   EXPECT_NE(errors.find(dir.file("in") + "/WPUL0002: locked by another program\n"), std::string::npos) << errors;
 }
 
+// Between a watch's wake-ups, with its case files beside its print files:
+// another run moved its case file aside (at the same second, so to the name
+// the watch would take next) and wrote its own, and a run killed while
+// deleting a print file left it under its claim name, which the host's news
+// names. The watch gives the claimed file its name back and converts it,
+// and moves the other run's case file aside to the next name: nothing is
+// replaced.
+class AnotherRunBetweenWakes : public host::FakeDirectoryWatch {
+ public:
+  bool wait(int timeoutMs, host::WatchNews& news) override {
+    if (++waits == 1) {
+      EXPECT_EQ(::rename((dir + "/C_AUTO_C.ADV").c_str(), (dir + "/0.ADV").c_str()), 0);
+      writeFile(dir + "/C_AUTO_C.ADV", "the other run's case file");
+      writeFile(dir + "/.WPUL0002~qvxdel77", "ROW 1 6 0 0 0 0\nRESULT 1\n");
+    }
+    return FakeDirectoryWatch::wait(timeoutMs, news);
+  }
+  std::string dir;
+  int waits = 0;
+};
+
+TEST_F(DriverInProcess, AWatchReplacesNoNameAnotherRunMovedAsideAndRecoversAClaimAsItsNewsComes) {
+  dir.write("in/WPUL0001", "ROW 1 5 0 0 0 0\nRESULT 1\n");
+  AnotherRunBetweenWakes fake;
+  fake.dir = dir.file("in");
+  host::WatchNews claimed;
+  claimed.files = {".WPUL0002~qvxdel77"};
+  fake.script.push_back(claimed);
+  host::setDirectoryWatchFake(&fake);
+  int status = convert({"--watch", dir.file("in")});
+  host::setDirectoryWatchFake(nullptr);
+  EXPECT_EQ(status, 0) << errors;
+  EXPECT_EQ(dir.list("in"), (std::vector<std::string>{"0.ADV", "1.ADV", "C_AUTO_C.ADV"})) << output << errors;
+  EXPECT_EQ(int32_t{readCase(dir.file("in/0.ADV")).rows[0].premium}, 5);
+  EXPECT_EQ(dir.read("in/1.ADV"), "the other run's case file");
+  EXPECT_EQ(int32_t{readCase(dir.file("in/C_AUTO_C.ADV")).rows[0].premium}, 6);
+}
+
 // Stands in for illustration software still writing the print file: the file
 // changes while the parser reads it.
 class StillBeingWritten : public ScriptParser {

@@ -10,6 +10,7 @@
 #include <linux/msdos_fs.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -23,16 +24,52 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 constexpr const char* kStamp = "user.QVXSTAMP";
 constexpr uint8_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
+// getxattrat (Linux 6.13 on), which C libraries of before then do not name:
+// the number is the same on the architectures that share the newer table.
+#if !defined(SYS_getxattrat) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
+                                 defined(__arm__) || defined(__riscv) || defined(__powerpc__) || defined(__s390x__))
+#define SYS_getxattrat 464
+#endif
+
+// An extended attribute of a name in an open directory, read through the
+// directory's descriptor in one call: by a path through /proc/self/fd it
+// costs twice as long, which a search of tens of thousands of files pays
+// for each. -1 with ENOSYS where the host has no such call (or a filter
+// of the process's calls refuses it): the caller goes by the path.
+ssize_t getXattrAt(int dirFd, const char* name, const char* key, char* value, size_t size) {
+#ifdef SYS_getxattrat
+  static bool missing = false;
+  if (!missing) {
+    struct {
+      uint64_t value;
+      uint32_t size;
+      uint32_t flags;
+    } args{reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
+    long n = syscall(SYS_getxattrat, dirFd, name, 0, key, &args, sizeof args);
+    if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return n;
+    missing = errno == ENOSYS;
+  }
+#endif
+  errno = ENOSYS;
+  return -1;
+}
+
 // The file whose attributes are read or changed: an entry reached by its
 // name, or (fd >= 0) a file open by descriptor, which stays the very file
-// whatever takes its name meanwhile. Extended attributes have no *at calls:
-// by name they go through the entry's path for calls.
+// whatever takes its name meanwhile. Extended attributes have *at calls
+// only on newer hosts: by name they go through the entry's path for calls
+// otherwise.
 struct Target {
   const host::HostEntry& at;
   int fd = -1;
 
   ssize_t getX(const char* key, char* value, size_t size) const {
-    return fd >= 0 ? fgetxattr(fd, key, value, size) : getxattr(path(), key, value, size);
+    if (fd >= 0) return fgetxattr(fd, key, value, size);
+    if (at.in) {
+      ssize_t n = getXattrAt(at.dirFd(), at.name.c_str(), key, value, size);
+      if (n >= 0 || errno != ENOSYS) return n;
+    }
+    return getxattr(path(), key, value, size);
   }
   int setX(const char* key, const void* value, size_t size) const {
     return fd >= 0 ? fsetxattr(fd, key, value, size, 0) : setxattr(path(), key, value, size, 0);

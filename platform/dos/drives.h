@@ -109,13 +109,11 @@ enum class Lookup { matched, asGiven };
 [[nodiscard]] std::shared_ptr<const host::OpenDirectory> openDirectory(const char* dosDirectory);
 
 // The names in one directory as paths are matched there (letter case
-// aside), from the resolver's index of it: for trying many names with one
-// host call in all, not one each. The index is checked against the directory
+// aside), from the directory's index (dos/name_index.h): for trying many
+// names with one host call in all, not one each. The index is made current
 // at the first lookup; a name that another program makes after that may be
 // missed, so a caller must still let the host have the last word (a rename
-// that never replaces). The index keeps hashes, not names: it may, rarely,
-// hold a name that is free, never the reverse. A directory that cannot be
-// read holds no names.
+// that never replaces). A directory that cannot be read holds no names.
 class DirectoryNames {
  public:
   explicit DirectoryNames(const char* dosDirectory);

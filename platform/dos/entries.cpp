@@ -37,10 +37,11 @@ bool deleteFile(const char* dosPath) {
   host::HostEntry at;
   if (!locate(dosPath, at, Lookup::asGiven)) return false;
   if (host::faultNow(host::FaultOp::remove)) return false;
+  OwnChange change(at);
   bool removed = ::unlinkat(at.dirFd(), at.name.c_str(), 0) == 0 ||
                  (retryCaseBlind(at) && ::unlinkat(at.dirFd(), at.name.c_str(), 0) == 0);
   if (!removed) return false;
-  noteRemoved(at);
+  change.removed(at);
   return true;
 }
 
@@ -52,8 +53,9 @@ bool renameFile(const char* fromDosPath, const char* toDosPath) {
     errno = EACCES;
     return false;
   }
+  OwnChange change(from, to);
   if (host::renameNoReplace(from, to) || (retryCaseBlind(from) && host::renameNoReplace(from, to))) {
-    noteRenamed(from, to);
+    change.renamed(from, to);
     return true;
   }
   if (errno == EEXIST) errno = EACCES;

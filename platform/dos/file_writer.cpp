@@ -52,7 +52,8 @@ DosWriter::~DosWriter() {
 
 void DosWriter::discard() {
   if (!hasTemporary_) return;
-  if (::unlinkat(temporary_.dirFd(), temporary_.name.c_str(), 0) == 0) noteRemoved(temporary_);
+  OwnChange change(temporary_);
+  if (::unlinkat(temporary_.dirFd(), temporary_.name.c_str(), 0) == 0) change.removed(temporary_);
   hasTemporary_ = false;
 }
 
@@ -70,17 +71,18 @@ bool DosWriter::create(const char* dosPath) {
     return false;
   }
   host::HostEntry temp = temporaryFor(target);
+  OwnChange change(temp);
   fd_ = ::openat(temp.dirFd(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0 && errno == EEXIST && ::unlinkat(temp.dirFd(), temp.name.c_str(), 0) == 0) {
     // Left by a dead process of this number.
-    noteRemoved(temp);
+    change.removed(temp);
     fd_ = ::openat(temp.dirFd(), temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   }
   if (fd_ < 0) return false;
   target_ = std::move(target);
   temporary_ = std::move(temp);
   hasTemporary_ = true;
-  noteCreated(temporary_);
+  change.created(temporary_);
   return true;
 }
 
@@ -168,13 +170,14 @@ bool DosWriter::placeUnsynced() {
     errno = EBADF;
     return false;
   }
+  OwnChange change(temporary_, target_);
   if (host::faultNow(host::FaultOp::rename) || !host::renameNoReplace(temporary_, target_)) {
     int error = errno;
     discard();
     errno = error;
     return false;
   }
-  noteRenamed(temporary_, target_);
+  change.renamed(temporary_, target_);
   hasTemporary_ = false;
   return true;
 }
@@ -190,11 +193,17 @@ void removeLeftOverTemporaries(const char* dosDirectory) {
   std::shared_ptr<const host::OpenDirectory> dir = openDirectory(dosDirectory);
   if (dir == nullptr) return;
   std::vector<std::string> names;
-  host::forEachName(host::HostEntry(dir, "."), [&](const char* name) {
-    if (isTemporaryName(name)) names.push_back(name);
-  });
+  // From the directory's index, which the lookups of the names the run
+  // makes there go on with.
+  if (const FolderNames* all = indexedNames(host::HostEntry(dir, "."))) {
+    all->forEachHidden([&](const char* name) {
+      if (isTemporaryName(name)) names.push_back(name);
+    });
+  }
   for (const std::string& name : names) {
-    if (::unlinkat(dir->fd(), name.c_str(), 0) == 0) noteRemoved(host::HostEntry(dir, name));
+    host::HostEntry left(dir, name);
+    OwnChange change(left);
+    if (::unlinkat(dir->fd(), name.c_str(), 0) == 0) change.removed(left);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/name_index.h"
 #include "platform/host/ascii.h"
 #include "platform/host/host_entry.h"
 
@@ -70,13 +71,16 @@ bool matchesWildcard(const char* pattern, const char* name) {
   return matchPart(pb, nb) && matchPart(pe, ne);
 }
 
-bool DirectorySearch::findFirst(const char* dosPattern, uint8_t searchAttributes, FindData& found) {
+// The directory of the pattern, opened for the search.
+bool DirectorySearch::open(const char* dosPattern, uint8_t searchAttributes) {
   dir_.reset();
-  batch_.clear();
+  names_.clear();
   next_ = 0;
-  moreToRead_ = false;
+  indexed_ = false;
   size_t dirLength = directoryPart(dosPattern).size();
   namePattern_ = dosPattern + dirLength;
+  char first = namePattern_.empty() ? '*' : namePattern_[0];
+  firstLetter_ = first == '*' || first == '?' ? 0 : host::asciiUpper(first);
   searchAttributes_ = searchAttributes;
   std::string dir(dosPattern, dirLength);
   host::HostEntry at;
@@ -88,43 +92,54 @@ bool DirectorySearch::findFirst(const char* dosPattern, uint8_t searchAttributes
   }
   // A DOS root directory has no "." and ".." entries.
   atRoot_ = dir_->hostPath() == driveRoot(driveOfPath(dir.c_str()));
-  if (!readBatch()) {
+  return true;
+}
+
+// A pattern that begins with a given character rules out most names of a
+// big directory at their first.
+bool DirectorySearch::candidate(const char* name) const {
+  if (firstLetter_ != 0 && host::asciiUpper(name[0]) != firstLetter_) return false;
+  bool dots = std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+  if (dots && atRoot_) return false;
+  return possibleDosName(name) && matchesWildcard(namePattern_.c_str(), name);
+}
+
+bool DirectorySearch::findFirst(const char* dosPattern, uint8_t searchAttributes, FindData& found) {
+  if (!open(dosPattern, searchAttributes)) return false;
+  indexed_ = true;
+  if (!takeNames(nullptr)) {
+    dir_.reset();
     errno = ENOENT;
     return false;
   }
   return findNext(found);
 }
 
-// The next names in order after the batch that went before: the directory
-// is read whole, and only the smallest names after the last one kept.
-bool DirectorySearch::readBatch() {
-  std::string after = batch_.empty() ? std::string() : batch_.back();
-  bool first = batch_.empty();
-  batch_.clear();
-  next_ = 0;
-  bool dropped = false;
-  auto keepSmallest = [&] {
-    std::nth_element(batch_.begin(), batch_.begin() + kBatch, batch_.end());
-    batch_.resize(kBatch);
-    dropped = true;
-  };
-  bool read = host::forEachName(host::HostEntry(dir_, "."), [&](const char* name) {
-    if (!first && std::strcmp(name, after.c_str()) <= 0) return;
-    bool dots = std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-    if (dots && atRoot_) return;
-    if (!possibleDosName(name) || !matchesWildcard(namePattern_.c_str(), name)) return;
-    batch_.emplace_back(name);
-    if (batch_.size() == 2 * kBatch) keepSmallest();
-  });
-  if (!read) {
-    batch_.clear();
-    moreToRead_ = false;
-    return false;
+bool DirectorySearch::findFirstAmong(const char* dosPattern, uint8_t searchAttributes,
+                                     const std::vector<std::string>& names, FindData& found) {
+  if (!open(dosPattern, searchAttributes)) return false;
+  for (const std::string& name : names) {
+    if (candidate(name.c_str())) names_.push_back(name);
   }
-  if (batch_.size() > kBatch) keepSmallest();
-  std::sort(batch_.begin(), batch_.end());
-  moreToRead_ = dropped;
-  return !batch_.empty();
+  std::sort(names_.begin(), names_.end());
+  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+  return findNext(found);
+}
+
+// The matching names of the directory's index in order (those after
+// `after`, when given); false when there are none or it cannot be read.
+bool DirectorySearch::takeNames(const std::string* after) {
+  names_.clear();
+  next_ = 0;
+  const FolderNames* names = indexedNames(host::HostEntry(dir_, "."), &generation_);
+  if (names == nullptr) return false;
+  names->forEach([&](const char* name) {
+    if ((after == nullptr || std::strcmp(name, after->c_str()) > 0) && candidate(name)) names_.emplace_back(name);
+  });
+  // A listing made while others changed the directory may hold a name twice.
+  std::sort(names_.begin(), names_.end());
+  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+  return !names_.empty();
 }
 
 // The entry as it is now, when the search takes it.
@@ -149,11 +164,20 @@ bool DirectorySearch::entryFound(const std::string& name, FindData& found) {
 
 bool DirectorySearch::findNext(FindData& found) {
   while (dir_ != nullptr) {
-    if (next_ == batch_.size() && !(moreToRead_ && readBatch())) break;
-    if (entryFound(batch_[next_++], found)) return true;
+    if (next_ == names_.size()) {
+      // Names the index gained meanwhile, after the last one taken.
+      uint64_t generation = 0;
+      if (!indexed_ || names_.empty() || !indexedNames(host::HostEntry(dir_, "."), &generation) ||
+          generation == generation_) {
+        break;
+      }
+      std::string after = names_.back();
+      if (!takeNames(&after)) break;
+    }
+    if (entryFound(names_[next_++], found)) return true;
   }
   dir_.reset();
-  batch_.clear();
+  names_.clear();
   errno = ENOENT;
   return false;
 }

@@ -20,12 +20,13 @@
 // Entries come in the order of their names, each at most once: host
 // directories have no stable order, and a search that goes by name is not
 // disturbed by the deletions and renames a program makes while it goes on.
-// The directory is read in batches of the next names in order (so a search
-// of a directory of any size keeps only a batch of names), and each entry's
-// status is taken when it is returned: an entry removed before its turn is
-// not returned, and one made meanwhile is when its name comes after the last
-// returned. The directory stays open from find first to the end of the
-// search, so every batch comes from the same directory.
+// The names are the directory's index (dos/name_index.h): read once, and
+// shared with every other search and lookup there while it is known to be
+// current, so searching one directory for several patterns reads it once.
+// Each entry's status is taken when it is returned: an entry removed before
+// its turn is not returned, and one made meanwhile is when its name comes
+// after the last one taken. The directory stays open from find first to the
+// end of the search, so every name comes from the same directory.
 #pragma once
 
 #include <cstdint>
@@ -51,22 +52,28 @@ class DirectorySearch {
  public:
   // False with errno ENOENT when nothing matches (or the directory is missing).
   bool findFirst(const char* dosPattern, uint8_t searchAttributes, FindData& found);
+  // The same among `names` only (those that the host's news named, say):
+  // what a search of the directory would return of them, in the same
+  // order, without reading the directory.
+  bool findFirstAmong(const char* dosPattern, uint8_t searchAttributes, const std::vector<std::string>& names,
+                      FindData& found);
   bool findNext(FindData& found);
 
-  // Names read from the directory at a time.
-  static constexpr size_t kBatch = 256;
-
  private:
-  bool readBatch();
+  bool open(const char* dosPattern, uint8_t searchAttributes);
+  bool candidate(const char* name) const;
+  bool takeNames(const std::string* after);
   bool entryFound(const std::string& name, FindData& found);
 
   std::shared_ptr<const host::OpenDirectory> dir_;
   std::string namePattern_;
+  char firstLetter_ = 0;  // what every name it matches begins with (in capitals), if the pattern says
   uint8_t searchAttributes_ = 0;
   bool atRoot_ = false;
-  std::vector<std::string> batch_;  // the next names, in order
+  std::vector<std::string> names_;  // the names to come, in order
   size_t next_ = 0;
-  bool moreToRead_ = false;  // names after the batch were left in the directory
+  bool indexed_ = false;     // names_ came from the directory's index
+  uint64_t generation_ = 0;  // of the index, when they were taken
 };
 
 bool matchesWildcard(const char* pattern, const char* name);

@@ -43,11 +43,15 @@ class FindTest : public ::testing::Test {
   test::TempDir dir;
 };
 
-std::vector<std::string> names(const std::string& pattern, uint8_t attributes) {
+// What a search returns (among `given` names only, when given).
+std::vector<std::string> names(const std::string& pattern, uint8_t attributes,
+                               const std::vector<std::string>* given = nullptr) {
   std::vector<std::string> out;
   DirectorySearch search;
   FindData f;
-  for (bool ok = search.findFirst(pattern.c_str(), attributes, f); ok; ok = search.findNext(f)) out.push_back(f.name);
+  bool ok = given == nullptr ? search.findFirst(pattern.c_str(), attributes, f)
+                             : search.findFirstAmong(pattern.c_str(), attributes, *given, f);
+  for (; ok; ok = search.findNext(f)) out.push_back(f.name);
   return out;
 }
 
@@ -88,12 +92,11 @@ TEST_F(FindTest, ReportsSizeAndArchiveAndFailsWithENOENT) {
   EXPECT_TRUE(fileFound(dir.file("wl01.txt").c_str()));
 }
 
-// The search goes by name, a batch of names at a time: each name at most
-// once and in order, whatever the program deletes or makes meanwhile; a
-// name deleted before its turn is not returned, one made after the names
-// already returned is.
+// The search goes by name: each name at most once and in order, whatever
+// the program deletes or makes meanwhile; a name deleted before its turn is
+// not returned, one made after the names already returned is.
 TEST_F(FindTest, TheSearchGoesByNameWhateverChangesMeanwhile) {
-  const int count = 6 * static_cast<int>(DirectorySearch::kBatch) + 7;  // four batches of even numbers
+  const int count = 1543;  // the even numbers below
   auto nameOf = [](int i) {
     char name[16];
     std::snprintf(name, sizeof name, "A%05d", i);
@@ -123,6 +126,32 @@ TEST_F(FindTest, TheSearchGoesByNameWhateverChangesMeanwhile) {
   }
   expected.push_back(nameOf(count + 1));
   EXPECT_EQ(seen, expected);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+// A search among given names (those that the host's news named) returns
+// what a search of the directory returns of them, in its order: a name
+// that is not there, or does not match, or is given twice, changes nothing.
+TEST_F(FindTest, ASearchAmongGivenNamesIsTheSearchOfThoseNames) {
+  dir.write("WPUL0002", "2");
+  dir.write("wpul0001", "1");
+  dir.write(".WPUL0003", "hidden by its name");
+  dir.write("NOTE.TXT", "no match");
+  dir.mkdir("WPULDIR");
+  ASSERT_EQ(::mkfifo(dir.file("WPULPIPE").c_str(), 0644), 0);
+  const std::vector<std::string> given = {"WPULPIPE", "WPUL0002",  "NOTE.TXT", "WPUL0009",
+                                          "wpul0001", ".WPUL0003", "WPULDIR",  "WPUL0002"};
+  for (uint8_t attributes : {uint8_t{0}, uint8_t{kAttrDirectory}, uint8_t{kAttrDevice}, uint8_t{kAttrHidden}}) {
+    SCOPED_TRACE(static_cast<int>(attributes));
+    EXPECT_EQ(names(dir.file("WPUL*"), attributes, &given), names(dir.file("WPUL*"), attributes));
+  }
+  DirectorySearch search;
+  FindData f;
+  ASSERT_TRUE(search.findFirstAmong(dir.file("WPUL*").c_str(), 0, {"wpul0001"}, f));
+  EXPECT_EQ(f.name, "wpul0001");
+  EXPECT_EQ(f.size, 1u);
+  EXPECT_FALSE(search.findNext(f));
+  EXPECT_FALSE(search.findFirstAmong(dir.file("WPUL*").c_str(), 0, {"NOTE.TXT", "WPUL0009"}, f));
   EXPECT_EQ(errno, ENOENT);
 }
 

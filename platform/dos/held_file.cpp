@@ -76,8 +76,9 @@ std::string freeName(const std::string& own, int n) {
 std::string giveBack(const host::HostEntry& hidden, const std::string& own) {
   for (int n = 0; n <= kFreeNames; ++n) {
     host::HostEntry to = hidden.sibling(n == 0 ? own : freeName(own, n));
+    OwnChange change(hidden, to);
     if (host::renameNoReplace(hidden, to)) {
-      noteRenamed(hidden, to);
+      change.renamed(hidden, to);
       return to.name;
     }
     if (errno != EEXIST) return {};
@@ -196,6 +197,7 @@ HeldFile::Outcome HeldFile::removeWithin(const host::ReadLease& lease) {
   // would take what is not ours.
   if (fstatat(dirFd, entry_.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !isTaken(st)) return Outcome::gone;
   host::HostEntry hidden(entry_.in, claimName(entry_.name, taken_.st_ino));
+  OwnChange claim(entry_, hidden);
   bool claimed = host::renameNoReplace(entry_, hidden);
   if (!claimed && errno == ENOENT) return Outcome::gone;
   // Where the claim cannot be made (a file system with neither the rename
@@ -203,7 +205,7 @@ HeldFile::Outcome HeldFile::removeWithin(const host::ReadLease& lease) {
   // directory that refuses the claim refuses the unlink too, and that
   // failure is the one reported.
   const std::string& doomed = claimed ? hidden.name : entry_.name;
-  if (claimed) noteRenamed(entry_, hidden);
+  if (claimed) claim.renamed(entry_, hidden);
   auto undo = [&] {
     if (claimed) putBack(hidden);
   };
@@ -223,6 +225,8 @@ HeldFile::Outcome HeldFile::removeWithin(const host::ReadLease& lease) {
     undo();
     return Outcome::writing;
   }
+  host::HostEntry gone(entry_.in, doomed);
+  OwnChange unlink(gone);
   if (host::faultNow(host::FaultOp::remove) || ::unlinkat(dirFd, doomed.c_str(), 0) != 0) {
     int error = errno;
     if (error == ENOENT) return Outcome::gone;  // someone removed it meanwhile
@@ -230,7 +234,7 @@ HeldFile::Outcome HeldFile::removeWithin(const host::ReadLease& lease) {
     errno = error;
     return Outcome::failed;
   }
-  noteRemoved(host::HostEntry(entry_.in, doomed));
+  unlink.removed(gone);
   return Outcome::done;
 }
 
@@ -300,9 +304,13 @@ std::vector<Claim> recoverClaims(const char* dosDirectory) {
   std::shared_ptr<const host::OpenDirectory> dir = openDirectory(dosDirectory);
   if (dir == nullptr) return claims;
   std::vector<std::string> hidden;
-  host::forEachName(host::HostEntry(dir, "."), [&](const char* name) {
-    if (!claimedName(name).empty()) hidden.emplace_back(name);
-  });
+  // From the directory's index: the reading that the search for print
+  // files takes next.
+  if (const FolderNames* names = indexedNames(host::HostEntry(dir, "."))) {
+    names->forEachHidden([&](const char* name) {
+      if (!claimedName(name).empty()) hidden.emplace_back(name);
+    });
+  }
   for (const std::string& name : hidden) {
     Claim claim = recoverIn(dir, name);
     if (claim.state != Claim::State::none) claims.push_back(std::move(claim));

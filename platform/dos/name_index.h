@@ -1,55 +1,95 @@
-// The resolver's index of host directories: which names a directory holds,
-// letter case aside. Programs name the same directories over and over, and
-// every file they create is a name that does not exist yet: without the
-// index each such case-blind lookup read the whole directory, which made a
-// run over a thousand files in one directory quadratic.
-//
-// An index is used only while the directory's device, inode and
-// modification time are what they were when it was read; this process's own
-// creates, renames and deletes update it in place (the note functions). It
-// keeps a 32-bit hash of each folded name, not the names, so it stays small
-// in a directory of tens of thousands of case files: a hash that matches is
-// confirmed, and the stored spelling found, by reading the directory.
+// The names of host directories, read once and kept: which names a
+// directory holds, exactly and letter case aside. Programs ask the same
+// directory for names over and over: a converter searches its source for
+// each pattern and for the claims left there, and its destination for the
+// temporaries left there, for every name it creates (a case-blind lookup
+// of a name that is not there yet) and for the free names to move case
+// files aside to. One reading of a directory serves them all, for as long
+// as it is known to be current:
+//   - by the directory's device, inode and modification time, while a
+//     descriptor of it is open (the one it was read through, or another
+//     open meanwhile: its inode cannot pass to another directory then). A
+//     change of this process's own (OwnChange) updates the index in place
+//     and lets it take the directory's new time, but only when the index
+//     was current right before the change, so that what another program
+//     changed since the reading is not taken for ours;
+//   - or, while the directory is followed (FollowedNames), by the changes
+//     the host tells of, anyone's; when some were lost, it is read afresh.
+// An index that is not known to be current is read afresh when next used.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "platform/dos/folder_names.h"
+#include "platform/host/directory_follow.h"
 #include "platform/host/host_entry.h"
 
 namespace qvx::dos {
 
-// The folded names of one directory as a multiset of hashes (open
-// addressing): two spellings of one name are two members.
-class FoldedNames {
- public:
-  void clear();
-  void add(const std::string& name);
-  void remove(const std::string& name);
-  // False when no name of the directory folds as `name` does; true when one
-  // does, or (rarely) one whose hash is the same.
-  bool mayHold(const std::string& name) const;
-  size_t size() const { return used_; }
-
- private:
-  static uint32_t hashOf(const std::string& name);
-  void rehash(size_t slots);
-
-  std::vector<uint32_t> slots_;  // kEmpty, kRemoved or a hash
-  size_t used_ = 0;              // hashes
-  size_t filled_ = 0;            // hashes and removed marks
-};
+// What `directory` holds, from its index, read now unless it is known to be
+// current; nullptr (errno set) when it cannot be read. `generation`, when
+// given, gets a number that changes whenever the index gains a name, so a
+// caller can tell whether anything came since it last looked. The names
+// are the index's own: to be used at once, before anything else reads a
+// directory or changes one.
+const FolderNames* indexedNames(const host::HostEntry& directory, uint64_t* generation = nullptr);
 
 // The stored spelling of `name` in `directory` when only a case-blind match
-// has it (the match that sorts first, so the choice does not depend on the
-// order the host lists them in).
+// has it.
 bool caseBlindMatch(const host::HostEntry& directory, const std::string& name, std::string& stored);
 
-// This process made, removed or renamed an entry: the index of its
-// directory follows, and takes the directory's new time.
-void noteCreated(const host::HostEntry& entry);
-void noteRemoved(const host::HostEntry& entry);
-void noteRenamed(const host::HostEntry& from, const host::HostEntry& to);
+// A change of this process's own to the entries of a directory: made after
+// it is constructed (which looks whether the index is current) and told
+// once made. The index follows it; it takes the directory's new time only
+// when it was current before the change.
+class OwnChange {
+ public:
+  // `entry`: what the change makes, removes or renames (for a rename, its
+  // target too, which may lie in another directory).
+  explicit OwnChange(const host::HostEntry& entry);
+  OwnChange(const host::HostEntry& from, const host::HostEntry& to);
+
+  void created(const host::HostEntry& entry);
+  void removed(const host::HostEntry& entry);
+  void renamed(const host::HostEntry& from, const host::HostEntry& to);
+
+ private:
+  struct Before {
+    uint64_t reading = 0;  // the index's reading that was current then (0: none)
+  };
+  static Before look(const host::HostEntry& entry);
+  // `change` is told whether a name it adds may be there already (when the
+  // index was not current before, or is followed), and says whether the
+  // names gained one.
+  static void apply(const host::HostEntry& entry, const Before& before,
+                    const std::function<bool(FolderNames&, bool mayBeThere)>& change);
+  Before at_, to_;
+};
+
+// Keeps the index of one directory current, for as long as it follows it,
+// by the changes the host tells of (host/directory_follow.h): the
+// directory is read once when the follow begins, and again only when
+// changes were lost.
+class FollowedNames {
+ public:
+  FollowedNames() = default;
+  FollowedNames(const FollowedNames&) = delete;
+  FollowedNames& operator=(const FollowedNames&) = delete;
+  ~FollowedNames() { stop(); }
+
+  // Follows the directory that `dosDirectory` names now (a held one
+  // itself; "" the current directory), unless it follows that very one
+  // already. False (errno set) when it cannot be followed or read: its
+  // index is then known current by its time alone, as any other.
+  bool follow(const char* dosDirectory);
+  void stop();
+
+ private:
+  std::shared_ptr<const host::OpenDirectory> dir_;
+  std::unique_ptr<host::DirectoryFollow> follow_;
+};
 
 }  // namespace qvx::dos

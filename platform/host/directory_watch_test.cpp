@@ -199,22 +199,15 @@ TEST(DirectoryWatch, SurvivesTheDirectoryEmptiedAndTellsWhenItGoesAway) {
 TEST(DirectoryWatch, AfterTheQueueOverflowedListsTheDirectoryAfresh) {
   TempDir dir;
   dir.mkdir("in");
-  long limit = 0;
-  if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
-    if (std::fscanf(f, "%ld", &limit) != 1) limit = 0;
-    std::fclose(f);
-  }
-  if (limit <= 0 || limit > 100000) GTEST_SKIP() << "the host's event queue limit is " << limit;
+  std::string why;
+  long limit = test::inotifyQueueLimit(why);
+  if (limit == 0) GTEST_SKIP() << why;
   auto w = watch(dir.file("in"), [](const char* name) { return name[0] != 'x'; });
   ASSERT_NE(w, nullptr);
   int held = openWriting(dir.file("in/STILL_OPEN"), "being written");
   dir.write("in/xREFUSED", "by the filter");
   // Each closed file is one event: one more than the queue holds.
-  for (long i = 0; i <= limit; ++i) {
-    int fd = open(dir.file("in/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    close(fd);
-  }
+  test::makeEmptyFiles(dir.file("in"), "f", limit + 1);
   dir.mkdir("in/sub");
   WatchNews news = now(*w);
   EXPECT_TRUE(news.relisted);

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
+#include <memory>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -125,18 +126,40 @@ bool onFatFileSystem(const HostEntry& at, const struct stat& st) {
   return statfs(at.pathForCalls().c_str(), &fs) == 0 && fatMagic(fs);
 }
 
+// Read in large pieces: a directory of tens of thousands of names takes a
+// few reads, not one a few hundred names. A small one fits the first read,
+// which needs no buffer of its own.
 bool forEachName(const HostEntry& directory, const std::function<void(const char*)>& visit) {
   int fd = ::openat(directory.dirFd(), directory.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  DIR* d = fdopendir(fd);
-  if (d == nullptr) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return false;
+  constexpr size_t kFirst = 32768;
+  constexpr size_t kLarge = 262144;
+  alignas(struct dirent64) char first[kFirst];
+  std::unique_ptr<char[]> large;
+  char* buffer = first;
+  size_t size = kFirst;
+  for (;;) {
+    ssize_t n = getdents64(fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      errno = error;
+      return false;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += e->d_reclen;
+      visit(e->d_name);
+    }
+    if (large == nullptr && static_cast<size_t>(n) > kFirst / 2) {
+      large.reset(new char[kLarge]);
+      buffer = large.get();
+      size = kLarge;
+    }
   }
-  while (struct dirent* e = readdir(d)) visit(e->d_name);
-  closedir(d);
+  ::close(fd);
   return true;
 }
 

@@ -474,6 +474,76 @@ TEST_F(WatchTest, ACaseFileThatCouldNotBeWrittenIsTriedAgainOnceTheDestinationIs
   EXPECT_EQ(root.list("later"), std::vector<std::string>{"C_AUTO_C.ADV"});
 }
 
+// The watch keeps its destination's names from one wake-up to the next,
+// followed through the host's news: a case twin that another program makes
+// there meanwhile (the case file renamed in lower case) is the earlier case
+// file of the next print file, moved aside, and its spelling is kept; so
+// too when the news of it, and of much else, was lost in an overflow of the
+// host's queue. Never are there two case files of one name.
+TEST_F(WatchTest, ACaseTwinAnotherProgramMakesInItsDestinationIsMovedAsideNotLeftBeside) {
+  std::string why;
+  long limit = inotifyQueueLimit(why);
+  struct Case {
+    const char* name;
+    bool overflow;
+  } cases[] = {{"told by the host", false}, {"its news lost in an overflow", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.overflow && limit == 0) {
+      std::printf("skipped: %s\n", why.c_str());
+      continue;
+    }
+    for (const std::string& name : root.list("cases")) ::unlink(root.file("cases/" + name).c_str());
+    std::unique_ptr<Background> watch = startWatch();
+    ASSERT_TRUE(eventually([&] { return watch->running(); }));
+    ::usleep(100000);
+    root.write("in/WPUL0001", titled("first"));
+    ASSERT_TRUE(eventually([&] { return sourceEmpty() && root.exists("cases/C_AUTO_C.ADV"); }))
+        << watch->outputSoFar();
+    // One name more than the host's queue holds: what follows is never told.
+    long pads = c.overflow ? limit + 1 : 0;
+    makeEmptyFiles(root.file("cases"), ".pad", pads);
+    ASSERT_EQ(::rename(root.file("cases/C_AUTO_C.ADV").c_str(), root.file("cases/c_auto_c.adv").c_str()), 0);
+    for (long i = 0; i < pads; ++i) ::unlink(root.file("cases/.pad" + std::to_string(i)).c_str());
+    root.write("in/WPUL0002", titled("second"));
+    ASSERT_TRUE(eventually([&] { return sourceEmpty(); })) << watch->outputSoFar();
+    watch->kill(SIGTERM);
+    RunResult r = watch->wait();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> names = root.list("cases");
+    ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[1], "c_auto_c.adv");
+    EXPECT_EQ(fieldText(readCase(root.file("cases/c_auto_c.adv")).header.planTitle, 40), "second");
+    EXPECT_EQ(titles(), (std::multiset<std::string>{"first", "second"}));
+  }
+}
+
+// Runs from the menu into the same destination between the watch's
+// wake-ups, all within a second or two: each moves the case file there
+// aside to a name made from the time, and so does the watch, to a name the
+// others may have taken meanwhile. No case file is ever replaced.
+TEST_F(WatchTest, NamesThatRunsBesideItMoveAsideAreNeverReplaced) {
+  std::unique_ptr<Background> watch = startWatch();
+  ASSERT_TRUE(eventually([&] { return watch->running(); }));
+  ::usleep(100000);
+  std::multiset<std::string> expected;
+  for (int round = 0; round < 4; ++round) {
+    std::string mine = "by the watch " + std::to_string(round);
+    root.write("in/WPUL0001", titled(mine));
+    expected.insert(mine);
+    ASSERT_TRUE(eventually([&] { return sourceEmpty() && root.list("cases").size() == expected.size(); }))
+        << watch->outputSoFar();
+    std::string theirs = "by the menu's run " + std::to_string(round);
+    root.write("in2/WPUL0001", titled(theirs));
+    expected.insert(theirs);
+    RunResult beside = run(testBinPath("qvx_testconv"), {root.file("in2"), toCases()}, options);
+    ASSERT_EQ(beside.exitCode, 0) << beside.err;
+  }
+  watch->kill(SIGTERM);
+  EXPECT_EQ(watch->wait().exitCode, 0);
+  EXPECT_EQ(titles(), expected);
+}
+
 TEST_F(WatchTest, NeedsItsSourceAndSaysWhenItCannotWatchIt) {
   RunResult none = run(testBinPath("qvx_testconv"), {"--watch"}, options);
   EXPECT_EQ(none.exitCode, 2);

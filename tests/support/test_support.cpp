@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -469,6 +470,28 @@ UndeletableEntries::~UndeletableEntries() {
     ioctl(fd, FS_IOC_SETFLAGS, &flags);
   }
   close(fd);
+}
+
+long inotifyQueueLimit(std::string& why) {
+  long limit = 0;
+  if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+    if (std::fscanf(f, "%ld", &limit) != 1) limit = 0;
+    std::fclose(f);
+  }
+  if (limit > 0 && limit <= 100000) return limit;
+  why = "the host's event queue limit is " + std::to_string(limit);
+  return 0;
+}
+
+void makeEmptyFiles(const std::string& dir, const std::string& stem, long count) {
+  for (long i = 0; i < count; ++i) {
+    int fd = ::open((dir + "/" + stem + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      ADD_FAILURE() << "cannot make " << dir << "/" << stem << i;
+      return;
+    }
+    ::close(fd);
+  }
 }
 
 std::string whyNoOtherUsers() {

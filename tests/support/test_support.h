@@ -183,6 +183,14 @@ std::vector<std::string> asUser(unsigned uid, const std::vector<std::string>& co
 // environment).
 void ownHome(RunOptions& options, const std::string& dir, unsigned owner);
 
+// The host's limit of queued inotify events, for a test that makes the
+// queue overflow on purpose: 0, with why in `why`, when it cannot be read
+// or is too large to overflow in a test's time.
+long inotifyQueueLimit(std::string& why);
+// `count` empty files in `dir`, named `stem` and a number (0 on), each one
+// event for a watch of it.
+void makeEmptyFiles(const std::string& dir, const std::string& stem, long count);
+
 // A program of the package, from the build's bin directory (QVX_BIN).
 std::string binPath(const std::string& name);
 // A helper program of the test suite (built into the build's test-bin).
