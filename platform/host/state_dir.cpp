@@ -234,14 +234,10 @@ bool appendStateLog(const char* name, const std::string& record, size_t limit) {
     Fd fd(openat(dir.get(), name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
       if (errno != ENOENT) return false;  // a link (ELOOP), or no right to it
-      std::string temporary;
-      Fd fresh(createTemporary(dir.get(), name, temporary));
-      if (fresh.get() < 0) return false;
-      // link, not rename: a log that another program made meanwhile stays.
-      int linked = linkat(dir.get(), temporary.c_str(), dir.get(), name, 0);
-      int error = errno;
-      unlinkat(dir.get(), temporary.c_str(), 0);
-      if (linked != 0 && error != EEXIST) return false;
+      // Made exclusively: nothing already there (a link included) is
+      // opened, and a log that another program made meanwhile stays.
+      Fd made(openat(dir.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (made.get() < 0 && errno != EEXIST) return false;
       continue;
     }
     // A second name would let the log write into another file.
