@@ -5,6 +5,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "platform/host/inotify_events.h"
+
 namespace qvx::host {
 namespace {
 
@@ -16,28 +18,21 @@ class InotifyFollow : public DirectoryFollow {
   ~InotifyFollow() override { ::close(notify_); }
 
   bool takeChanges(const std::function<void(const char* name, bool came)>& change) override {
-    alignas(struct inotify_event) char buffer[16384];
     bool whole = !gone_;
-    for (;;) {
-      ssize_t n = read(notify_, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return whole && errno == EAGAIN;
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
-        if (e->mask & IN_Q_OVERFLOW) whole = false;
-        if (e->wd != watch_) continue;
-        // Moved elsewhere, it still holds the same names; removed or
-        // unmounted, nothing more will be told of it.
-        if (e->mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) {
-          gone_ = true;
-          whole = false;
-        }
-        if (e->len == 0) continue;
-        if (e->mask & (IN_CREATE | IN_MOVED_TO)) change(e->name, true);
-        if (e->mask & (IN_DELETE | IN_MOVED_FROM)) change(e->name, false);
+    bool read = takeInotifyEvents(notify_, [&](const struct inotify_event& e) {
+      if (e.mask & IN_Q_OVERFLOW) whole = false;
+      if (e.wd != watch_) return;
+      // Moved elsewhere, it still holds the same names; removed or
+      // unmounted, nothing more will be told of it.
+      if (e.mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+        gone_ = true;
+        whole = false;
       }
-    }
+      if (e.len == 0) return;
+      if (e.mask & (IN_CREATE | IN_MOVED_TO)) change(e.name, true);
+      if (e.mask & (IN_DELETE | IN_MOVED_FROM)) change(e.name, false);
+    });
+    return read && whole;
   }
 
  private:

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "platform/host/clock.h"
+#include "platform/host/inotify_events.h"
 #include "platform/host/read_lease.h"
 
 namespace qvx::host {
@@ -229,28 +230,20 @@ class InotifyWatch : public DirectoryWatch {
   // Takes every event there is; the names of files completed, in order, and
   // those that a writer closed among them.
   bool readEvents(std::vector<std::string>& names, std::unordered_set<std::string>& closed, bool& relist) {
-    alignas(struct inotify_event) char buffer[16384];
-    for (;;) {
-      ssize_t n = read(notify_, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return errno == EAGAIN;
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
-        if (e->mask & IN_Q_OVERFLOW) relist = true;
-        if (e->wd == parentWatch_ && parentWatch_ >= 0) {
-          if (e->mask & IN_IGNORED) parentWatch_ = -1;  // the parent went first: looks from now on
-          if (e->mask & IN_ISDIR) checkRemoved();
-          continue;
-        }
-        if (e->wd != watch_) continue;
-        if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) gone_ = true;
-        if ((e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB)) && !(e->mask & IN_ISDIR) && e->len > 0) {
-          names.emplace_back(e->name);
-          if (e->mask & IN_CLOSE_WRITE) closed.insert(e->name);
-        }
+    return takeInotifyEvents(notify_, [&](const struct inotify_event& e) {
+      if (e.mask & IN_Q_OVERFLOW) relist = true;
+      if (e.wd == parentWatch_ && parentWatch_ >= 0) {
+        if (e.mask & IN_IGNORED) parentWatch_ = -1;  // the parent went first: looks from now on
+        if (e.mask & IN_ISDIR) checkRemoved();
+        return;
       }
-    }
+      if (e.wd != watch_) return;
+      if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) gone_ = true;
+      if ((e.mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ATTRIB)) && !(e.mask & IN_ISDIR) && e.len > 0) {
+        names.emplace_back(e.name);
+        if (e.mask & IN_CLOSE_WRITE) closed.insert(e.name);
+      }
+    });
   }
 
   void takeSignals() {
