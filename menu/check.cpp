@@ -18,7 +18,6 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/find.h"
 #include "platform/dos/process.h"
-#include "platform/host/ascii.h"
 #include "platform/host/visible_text.h"
 
 namespace qvx::menu {
@@ -215,8 +214,8 @@ int checkMenu(const char* fileName, const std::string& ownPath, FILE* out) {
   const std::string& path = session.menuFilePath;
   std::fprintf(out, "menu file %s: %s\n", name.c_str(), host::visibleLine(shownPath(path)).c_str());
   if (const std::string why = menuFileRefusal(session); !why.empty()) {
-    std::fprintf(out, "it is %s: the menu refuses it (\"Menu file %s is %s.\")\n", why.c_str(),
-                 host::visibleLine(host::asciiUpper(session.menuFileName)).c_str(), why.c_str());
+    std::fprintf(out, "it is %s: the menu refuses it (\"%s\")\n", why.c_str(),
+                 host::visibleLine(fatalLine(session, refusalMessage(why).c_str(), 0)).c_str());
     return 1;
   }
   MenuFileNotes notes;

@@ -35,22 +35,6 @@ class Lines : public MenuTest {
   void answers(std::vector<std::string> texts) {
     for (std::string& t : texts) lines->answer(std::move(t));
   }
-  // The programs that ran, with their arguments (not their folders).
-  std::vector<std::string> ran() {
-    std::vector<std::string> out;
-    for (const std::string& line : log()) {
-      const size_t bar = line.find('|');
-      const size_t cwdEnd = line.find('|', bar + 1);
-      out.push_back(line.substr(0, bar) + (cwdEnd == std::string::npos ? "" : line.substr(cwdEnd)));
-    }
-    return out;
-  }
-  // The diskette drives: A: (and B:) mounted on folders of the tree, with
-  // the diskette in or not.
-  void drives(bool a, bool b) {
-    mount("A=" + dir.file(a ? "floppy" : "no-floppy") + ";B=" + dir.file(b ? "floppyb" : "no-floppyb") + ";C=/",
-          dir.file("QVXMENU"));
-  }
   // Nothing was drawn on the page: every cell is as start-up leaves it.
   static bool pageBlank() {
     for (const auto& row : bios::videoPage().cells) {

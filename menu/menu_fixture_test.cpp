@@ -52,6 +52,12 @@ void MenuTest::mount(const std::string& spec, const std::string& ownHostPath) {
   session.home = findHomeDir("BASENAME.EXE", ownHostPath.c_str());
 }
 
+void MenuTest::drives(bool a, bool b, bool twoDrives) {
+  std::string spec = "A=" + dir.file(a ? "floppy" : "no-floppy");
+  if (twoDrives) spec += ";B=" + dir.file(b ? "floppyb" : "no-floppyb");
+  mount(spec + ";C=/", dir.file("QVXMENU"));
+}
+
 void MenuTest::loadMenu(const std::string& text, const std::string& name) {
   std::string bytes;
   for (char c : text) {
@@ -86,6 +92,16 @@ std::vector<std::string> MenuTest::log() const {
     start = end + 1;
   }
   return lines;
+}
+
+std::vector<std::string> MenuTest::ran() const {
+  std::vector<std::string> out;
+  for (const std::string& line : log()) {
+    size_t bar = line.find('|');
+    size_t cwdEnd = line.find('|', bar + 1);
+    out.push_back(line.substr(0, bar) + (cwdEnd == std::string::npos ? "" : line.substr(cwdEnd)));
+  }
+  return out;
 }
 
 std::string MenuTest::runLog() const { return dir.exists("state/qvx/menu.log") ? dir.read("state/qvx/menu.log") : ""; }

@@ -55,11 +55,16 @@ class MenuTest : public ::testing::Test {
   void child(const std::string& relativeDir, const std::string& name);
   // Lines the child wrote to its log: "name|cwd|arg|arg...".
   std::vector<std::string> log() const;
+  // The programs that ran, with their arguments (not their folders).
+  std::vector<std::string> ran() const;
   // The menu's run log, in the tree's state directory.
   std::string runLog() const;
   // Host mounts (QVXMOUNT) and where the menu is "installed"; both re-read
   // into the session.
   void mount(const std::string& spec, const std::string& ownHostPath);
+  // The diskette drives A: (and B:) mounted on folders "floppy" and
+  // "floppyb" of the tree, with the diskette in, or on missing folders.
+  void drives(bool a, bool b, bool twoDrives = true);
 
   static std::string text(const bios::VideoPage& page, int row, int column, int count);
   static std::string text(int row, int column, int count) { return text(bios::videoPage(), row, column, count); }

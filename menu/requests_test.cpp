@@ -45,16 +45,6 @@ class Requests : public MenuTest {
     script(more);
     runMenu(session);
   }
-  // The names of the programs that ran, with their arguments.
-  std::vector<std::string> ran() {
-    std::vector<std::string> out;
-    for (const std::string& line : log()) {
-      size_t bar = line.find('|');
-      size_t cwdEnd = line.find('|', bar + 1);
-      out.push_back(line.substr(0, bar) + (cwdEnd == std::string::npos ? "" : line.substr(cwdEnd)));
-    }
-    return out;
-  }
 };
 
 TEST_F(AgentKits, TheBoxAndItsChoices) {

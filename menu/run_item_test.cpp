@@ -201,12 +201,6 @@ class Diskettes : public MenuTest {
     dir.mkdir("floppyb");
     child("floppy", "X.EXE");
   }
-  // A: and B: (absent: their directories missing).
-  void drives(bool a, bool b, bool twoDrives = true) {
-    std::string spec = "A=" + dir.file(a ? "floppy" : "no-floppy");
-    if (twoDrives) spec += ";B=" + dir.file(b ? "floppyb" : "no-floppyb");
-    mount(spec + ";C=/", dir.file("QVXMENU"));
-  }
 };
 
 TEST_F(Diskettes, ACheckFileOnTheDisketteStartsTheProgramWithoutAPrompt) {

@@ -41,8 +41,7 @@ void loadMenu(MenuSession& session) {
 
 }  // namespace
 
-void showFatalScreen(MenuSession& session, const char* message, const Looked& looked) {
-  const int error = errno;
+std::string fatalLine(const MenuSession& session, const char* message, int error) {
   std::string line;
   const std::string name = host::asciiUpper(session.menuFileName);
   for (const char* p = message; *p != '\0'; ++p) {
@@ -53,6 +52,11 @@ void showFatalScreen(MenuSession& session, const char* message, const Looked& lo
     }
   }
   if (error != 0) line += " ERRNO: " + std::to_string(error);
+  return line;
+}
+
+void showFatalScreen(MenuSession& session, const char* message, const Looked& looked) {
+  const std::string line = fatalLine(session, message, errno);
   // The screen goes with the program; the shell keeps a word of it.
   const std::string log = runLogPath();
   session.lastWord = "QVXMENU: " + host::visibleLine(line);
@@ -92,6 +96,8 @@ bool findMenuFile(MenuSession& session, const char* fileName, const std::string&
   return locateMenuFile(session.home, session.menuFileName, session.menuFilePath, &looked, &session.menuFileFoundBy);
 }
 
+std::string refusalMessage(const std::string& why) { return "Menu file $ is " + why + "."; }
+
 std::string menuFileRefusal(const MenuSession& session) {
   if (session.menuFileFoundBy != 'I' && session.menuFileFoundBy != 'W') return "";
   dos::DosFile file;
@@ -129,7 +135,7 @@ void startMenu(MenuSession& session, const char* fileName, const std::string& ow
   if (!session.menuFileHostPath.empty()) setenv(kMenuFileVariable, session.menuFileHostPath.c_str(), 1);
   if (const std::string why = menuFileRefusal(session); !why.empty()) {
     errno = 0;
-    fatalMessage(session, ("Menu file $ is " + why + ".").c_str());
+    fatalMessage(session, refusalMessage(why).c_str());
   }
   loadMenu(session);
 }

@@ -28,13 +28,18 @@ bool findMenuFile(MenuSession& session, const char* fileName, const std::string&
 // is refused when others than its owner and root may write it; a site's
 // file that only its administrator may write is used.
 std::string menuFileRefusal(const MenuSession& session);
+// The fatal screen's message for a menu file refused for `why`.
+std::string refusalMessage(const std::string& why);
 
 // The variable that tells the programs the menu starts which menu file is in
 // use (its host path).
 constexpr const char* kMenuFileVariable = "QVXMENUFILE";
 
-// Shows the fatal screen for `message` (each "$" the menu file name in upper
-// case; " ERRNO: " and errno appended when it is not 0) and waits for a key.
+// The fatal screen's line for `message`: each "$" the menu file name in
+// upper case, " ERRNO: " and `error` appended when it is not 0.
+std::string fatalLine(const MenuSession& session, const char* message, int error);
+// Shows the fatal screen for `message` (its fatalLine, with errno) and waits
+// for a key.
 // The line goes to the run log too, with the places in `looked`.
 void showFatalScreen(MenuSession& session, const char* message, const Looked& looked = {});
 // The same, then the end of the program with exit code 1.
