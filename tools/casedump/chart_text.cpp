@@ -15,8 +15,7 @@
 namespace qvx::casedump {
 namespace {
 
-constexpr int kMostIntervals = 6;  // ticks three rows or more apart
-constexpr size_t kNameRoom = 40;   // the rest of the heading is for the insured and the plan
+constexpr size_t kNameRoom = 40;  // the rest of the heading is for the insured and the plan
 // Green, cyan and magenta read on dark and light backgrounds alike.
 constexpr const char* kColours[] = {"\x1b[32m", "\x1b[36m", "\x1b[35m"};
 constexpr const char* kPlain = "\x1b[0m";
