@@ -11,6 +11,7 @@
 #include <string>
 
 #include "converters/core/case_reader.h"
+#include "tools/casedump/case_facts.h"
 #include "tools/casedump/case_print.h"
 #include "tools/casedump/chart_scale.h"
 #include "tools/casedump/chart_svg.h"
@@ -115,9 +116,7 @@ void checkCharts(Bytes& in) {
     const std::string line = text.substr(at, end - at);
     lines = line.empty() ? 0 : lines + 1;
     check(lines <= kMostChartLines);
-    size_t columns = 0;
-    for (char ch : line) columns += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
-    check(columns <= kTextWidth);
+    check(displayWidth(line) <= kTextWidth);
   }
   check(formatSvg(c).ends_with("</svg>\n"));
 }

@@ -42,6 +42,11 @@ std::vector<std::string> lines(const std::string& text);
 std::string firstLine(const std::string& text);
 // Its lines in runs between empty lines (a chart, a paragraph).
 std::vector<std::vector<std::string>> paragraphs(const std::string& text);
+// The bytes of a record as a file holds them (a case file's header or row).
+template <typename T>
+std::string bytesOf(const T& value) {
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
 
 // Until `done` holds, asked every millisecond for at most 20 s; false when it
 // never did.

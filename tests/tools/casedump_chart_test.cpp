@@ -160,12 +160,6 @@ TEST_F(ConvertedSamples, SvgIsWellFormedRendersAndFollowsTheValues) {
   }
 }
 
-
-template <typename T>
-std::string bytesOf(const T& value) {
-  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 // An .ADV of `rows` rows, the first of year `firstYear`, the cash value
 // growing by `growth` a year under a level death benefit.
 std::string advFile(int rows, int16_t firstYear = 1, int32_t growth = 1000) {

@@ -29,11 +29,6 @@ RunResult casedump(const std::vector<std::string>& args) {
 constexpr const char* kUsage = "Usage: casedump [--json | --brief | --chart] FILE...";
 constexpr const char* kUsageAfter = "       casedump --svg OUT FILE";
 
-template <typename T>
-std::string bytesOf(const T& value) {
-  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 core::YearRow row(int16_t year, int32_t premium) {
   core::YearRow r{};
   r.year = year;

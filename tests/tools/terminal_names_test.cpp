@@ -41,8 +41,7 @@ std::string caseFile() {
   core::YearRow row{};
   row.year = 1;
   row.premium = 1200;
-  return std::string(reinterpret_cast<const char*>(&header), sizeof header) +
-         std::string(reinterpret_cast<const char*>(&row), sizeof row);
+  return bytesOf(header) + bytesOf(row);
 }
 
 TEST(TerminalNames, CasedumpQuotesNamesOnATerminalOnly) {

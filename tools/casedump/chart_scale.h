@@ -28,6 +28,10 @@ struct ValueAxis {
 // step of 1, 2 or 5 times a power of ten that keeps within them. All values
 // 0 give the axis from 0 to 1.
 ValueAxis valueAxis(int32_t least, int32_t most, int maxIntervals);
+// The most steps of a chart's value axis, on a terminal and in the SVG
+// alike, so both show the same ticks: on a terminal, three rows or more
+// apart.
+constexpr int kMostIntervals = 6;
 
 // The most positions a line may have: far beyond any picture, and small
 // enough that the arithmetic below cannot overflow.

@@ -17,7 +17,6 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kPanelHeight = 456;
 constexpr int kLeft = 90, kRight = 770, kTop = 70, kBottom = 370;
-constexpr int kMostIntervals = 6;
 
 struct Stroke {
   const char* colour;

@@ -15,8 +15,7 @@
 namespace qvx::casedump {
 namespace {
 
-constexpr int kMostIntervals = 6;  // ticks three rows or more apart
-constexpr size_t kNameRoom = 40;   // the rest of the heading is for the insured and the plan
+constexpr size_t kNameRoom = 40;  // the rest of the heading is for the insured and the plan
 // Green, cyan and magenta read on dark and light backgrounds alike.
 constexpr const char* kColours[] = {"\x1b[32m", "\x1b[36m", "\x1b[35m"};
 constexpr const char* kPlain = "\x1b[0m";
@@ -121,20 +120,19 @@ std::string headingOf(const std::string& name, const char* table, const core::Ca
   return head + " " + cutShown(about, kTextWidth - displayWidth(head) - 1);
 }
 
-// The years of the first and last rows under their places on the axis (one
-// row alone centred under its place), and "policy year" between them where
-// it fits.
-std::string yearLine(const Chart& chart, const Plot& plot, size_t width) {
+// The years of the first and last rows under their columns on the axis
+// (one row alone centred under its column), and "policy year" between them
+// where it fits.
+std::string yearLine(const std::vector<int>& years, size_t firstAt, size_t lastAt, size_t width) {
   std::string line(width, ' ');
-  const size_t n = chart.years.size();
-  const std::string first = std::to_string(chart.years.front());
-  const size_t firstAt = plot.columnOf(rowPosition(0, n, plot.dotsAcross()));
+  const size_t n = years.size();
+  const std::string first = std::to_string(years.front());
   const size_t firstStart = std::min(n == 1 ? firstAt - std::min(firstAt, first.size() / 2) : firstAt,
                                      width - first.size());
   line.replace(firstStart, first.size(), first);
   if (n == 1) return line;
-  const std::string last = std::to_string(chart.years.back());
-  const size_t lastEnd = plot.columnOf(rowPosition(n - 1, n, plot.dotsAcross())) + 1;
+  const std::string last = std::to_string(years.back());
+  const size_t lastEnd = lastAt + 1;
   const size_t firstEnd = firstStart + first.size();
   if (lastEnd < firstEnd + 1 + last.size()) return line;  // no room: the first says enough
   line.replace(lastEnd - last.size(), last.size(), last);
@@ -213,7 +211,7 @@ std::string chartText(const std::string& heading, const Chart& chart, ChartStyle
   for (size_t column = 0; column < columns; ++column)
     rule += column == firstColumn || column == lastColumn ? g.yearTick : g.rule;
   s += rule + "\n";
-  std::string years = std::string(labelWidth + 2, ' ') + yearLine(chart, plot, columns);
+  std::string years = std::string(labelWidth + 2, ' ') + yearLine(chart.years, firstColumn, lastColumn, columns);
   trimEnd(years);
   s += years + "\n";
 
