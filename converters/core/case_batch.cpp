@@ -49,8 +49,7 @@ bool CaseBatch::stage(BatchedPrintFile& file, const CaseWorkspace& ws) {
   CaseStep step = destination_.stage(ws, staged);
   if (!step.ok()) {
     report_.caseFileFailed(file.block, staged, step);
-    file.reason = withCause("case file not written", step.error);
-    file.again = Again::later;
+    caseFailed(file, step.error);
     return false;
   }
   file.cases.push_back(std::move(staged));
