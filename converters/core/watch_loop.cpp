@@ -128,8 +128,7 @@ std::optional<std::string> WatchLoop::recoverClaim(const std::string& hiddenName
 void WatchLoop::noteMissingDestination() {
   if (!destination_.named()) return;
   std::string directory = caseDirectory(destination_.named(), "", "");
-  if (!dos::directoryExists(directory.empty() ? "." : directory.c_str()))
-    report_.destinationMissing(directory.empty() ? "." : directory);
+  if (!dos::directoryExists(directory.empty() ? "." : directory.c_str())) report_.destinationMissing(directory);
 }
 
 }  // namespace qvx::core
