@@ -276,8 +276,7 @@ class Driver : public WatchedRun {
       // A file still being written may have been read only in part: it is
       // neither converted nor marked, and the next run reads it whole.
       if (dos::HeldFile::Check c = p.held->check(); c != dos::HeldFile::Check::unchanged) {
-        p.reason = report_.staysForTheNextRun(p.block, shown, c == dos::HeldFile::Check::writing);
-        p.again = Again::soon;
+        batch_.staysForTheNextRun(p, c == dos::HeldFile::Check::writing);
         result = kLeaveUnchanged;
       }
       // An illustration whose case file would hold no yearly row has
