@@ -49,8 +49,7 @@ bool CaseBatch::stage(BatchedPrintFile& file, const CaseWorkspace& ws) {
   CaseStep step = destination_.stage(ws, staged);
   if (!step.ok()) {
     report_.caseFileFailed(file.block, staged, step);
-    file.reason = withCause("case file not written", step.error);
-    file.again = Again::later;
+    caseFailed(file, step.error);
     return false;
   }
   file.cases.push_back(std::move(staged));
@@ -108,6 +107,11 @@ void CaseBatch::commit() {
   files_.clear();
 }
 
+void CaseBatch::staysForTheNextRun(BatchedPrintFile& file, bool writing) {
+  file.reason = report_.staysForTheNextRun(file.block, file.shown, writing);
+  file.again = Again::soon;
+}
+
 void CaseBatch::caseFailed(BatchedPrintFile& file, int error) {
   if (file.result == kLeaveUnchanged && !file.reason.empty()) return;
   file.result = kLeaveUnchanged;
@@ -139,8 +143,7 @@ void CaseBatch::applyResult(BatchedPrintFile& file) {
       // whole.
       dos::HeldFile::Outcome outcome = clearArchive(held);
       if (outcome == dos::HeldFile::Outcome::changed || outcome == dos::HeldFile::Outcome::writing) {
-        file.reason = report_.staysForTheNextRun(file.block, file.shown, outcome == dos::HeldFile::Outcome::writing);
-        file.again = Again::soon;
+        staysForTheNextRun(file, outcome == dos::HeldFile::Outcome::writing);
       }
       break;
     }
@@ -170,8 +173,7 @@ void CaseBatch::tellOutcome(BatchedPrintFile& file, dos::HeldFile::Outcome outco
       return;
     case dos::HeldFile::Outcome::changed:
     case dos::HeldFile::Outcome::writing:
-      file.reason = report_.staysForTheNextRun(file.block, file.shown, outcome == dos::HeldFile::Outcome::writing);
-      file.again = Again::soon;
+      staysForTheNextRun(file, outcome == dos::HeldFile::Outcome::writing);
       return;
     case dos::HeldFile::Outcome::failed:
       break;

@@ -56,6 +56,9 @@ class CaseBatch {
   // Writes the workspace as a case file of `file`. False when it could not
   // be: reported, and the print file is to stay as it was.
   bool stage(BatchedPrintFile& file, const CaseWorkspace& ws);
+  // `file` changed while it was read, or is still being written: said, and
+  // it stays as it was for the next run, which a watch makes soon.
+  void staysForTheNextRun(BatchedPrintFile& file, bool writing);
   // A batch ends at its size, or once it has been read for long enough, so
   // that what a kill can make a later run convert again stays small.
   bool full() const;

@@ -62,7 +62,10 @@ class Driver : public WatchedRun {
   // A run over what is there now; returns the exit status.
   int scan(const std::string& source) {
     begin(source);
-    recoverKilledDeletes();
+    // Print files that a run killed while deleting them left under a hidden
+    // name get a name back (their own where it is free), to be converted as
+    // they were.
+    for (const dos::Claim& claim : dos::recoverClaims(prefix_.c_str())) report_.claimRecovered(shownPrefix_, claim);
     if (!scanPatterns(nullptr)) return 1;
     return endRun();
   }
@@ -87,16 +90,6 @@ class Driver : public WatchedRun {
         break;
     }
     return 1;
-  }
-
-  // Print files that a run killed while deleting them left under a hidden
-  // name get a name back (their own where it is free), to be converted as
-  // they were; a watch looks again at those that a live run holds.
-  void recoverKilledDeletes() override {
-    for (const dos::Claim& claim : dos::recoverClaims(prefix_.c_str())) {
-      report_.claimRecovered(shownPrefix_, claim);
-      if (claim.state == dos::Claim::State::held && watch_ != nullptr) watch_->lookAgainAtClaim(claim.hiddenName);
-    }
   }
 
   bool convert(const std::vector<std::string>* names) override { return scanPatterns(names); }
@@ -283,8 +276,7 @@ class Driver : public WatchedRun {
       // A file still being written may have been read only in part: it is
       // neither converted nor marked, and the next run reads it whole.
       if (dos::HeldFile::Check c = p.held->check(); c != dos::HeldFile::Check::unchanged) {
-        p.reason = report_.staysForTheNextRun(p.block, shown, c == dos::HeldFile::Check::writing);
-        p.again = Again::soon;
+        batch_.staysForTheNextRun(p, c == dos::HeldFile::Check::writing);
         result = kLeaveUnchanged;
       }
       // An illustration whose case file would hold no yearly row has

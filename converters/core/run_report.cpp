@@ -15,6 +15,9 @@ constexpr size_t kNamesShown = 3;
 
 std::string printFiles(size_t n) { return std::to_string(n) + (n == 1 ? " print file" : " print files"); }
 
+// A directory as the messages name it: the current one as ".".
+std::string shownDirectory(const std::string& directory) { return directory.empty() ? "." : directory; }
+
 }  // namespace
 
 std::string withCause(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
@@ -47,18 +50,18 @@ void RunReport::insufficientMemory() {
 
 void RunReport::waitingForLock(const std::string& directory) {
   std::fprintf(speakFor(kNoPrintFile), "Waiting for another converter writing to %s\n",
-               directory.empty() ? "." : directory.c_str());
+               shownDirectory(directory).c_str());
   std::fflush(out_);
 }
 
 void RunReport::lockWaitFailed(const std::string& directory, int error) {
-  note("the wait for the lock of " + (directory.empty() ? std::string(".") : directory) + " failed: " +
-       std::strerror(error) + "; nothing is written there without it");
+  note("the wait for the lock of " + shownDirectory(directory) + " failed: " + std::strerror(error) +
+       "; nothing is written there without it");
 }
 
 void RunReport::destinationMissing(const std::string& directory) {
-  note("note: the destination " + directory + " does not exist; print files wait for it, tried again after 1 s, " +
-       "then less and less often, at least once a minute");
+  note("note: the destination " + shownDirectory(directory) + " does not exist; print files wait for it, " +
+       "tried again after 1 s, then less and less often, at least once a minute");
 }
 
 void RunReport::patternFound() { std::fputc('\n', speakFor(kNoPrintFile)); }

@@ -47,7 +47,9 @@ WatchLoop::End WatchLoop::run(WatchedRun& run) {
   report_.note("watching " + shown + " for print files");
   destination_.followNames();
   noteMissingDestination();
-  run.recoverKilledDeletes();
+  // Print files left under claim names by runs killed while deleting them
+  // get their names back, as at the start of a run.
+  for (const dos::Claim& claim : dos::recoverClaims(prefix_.c_str())) claimFound(claim);
   bool all = true;  // a whole listing: at the start, and after news was lost
   std::vector<std::string> arrived;
   for (;;) {
@@ -98,8 +100,6 @@ void WatchLoop::tryAgain(const std::string& name, Again again) {
   watch_->lookAgain(name, ms);
 }
 
-void WatchLoop::lookAgainAtClaim(const std::string& hiddenName) { watch_->lookAgain(hiddenName, kLookAgainMs); }
-
 bool WatchLoop::isPrintFileName(const char* name) const {
   if (name[0] == '.' || name[0] == '\0') return false;
   for (const char* const* pattern = settings_.patterns; *pattern != nullptr; ++pattern) {
@@ -108,11 +108,17 @@ bool WatchLoop::isPrintFileName(const char* name) const {
   return false;
 }
 
+// A file found under a claim name, at the start or as it arrives: what it
+// came to is said, and one that a live run holds is looked at again soon.
+void WatchLoop::claimFound(const dos::Claim& claim) {
+  report_.claimRecovered(shownPrefix_, claim);
+  if (claim.state == dos::Claim::State::held) watch_->lookAgain(claim.hiddenName, kLookAgainMs);
+}
+
 // A claim name that arrived: the name the file has again, if it has one.
 std::optional<std::string> WatchLoop::recoverClaim(const std::string& hiddenName) {
   dos::Claim claim = dos::recoverClaim(prefix_.c_str(), hiddenName);
-  report_.claimRecovered(shownPrefix_, claim);
-  if (claim.state == dos::Claim::State::held) lookAgainAtClaim(hiddenName);
+  claimFound(claim);
   if (claim.state != dos::Claim::State::back) return std::nullopt;
   return claim.name;
 }
@@ -122,8 +128,7 @@ std::optional<std::string> WatchLoop::recoverClaim(const std::string& hiddenName
 void WatchLoop::noteMissingDestination() {
   if (!destination_.named()) return;
   std::string directory = caseDirectory(destination_.named(), "", "");
-  if (!dos::directoryExists(directory.empty() ? "." : directory.c_str()))
-    report_.destinationMissing(directory.empty() ? "." : directory);
+  if (!dos::directoryExists(directory.empty() ? "." : directory.c_str())) report_.destinationMissing(directory);
 }
 
 }  // namespace qvx::core

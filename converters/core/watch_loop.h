@@ -26,6 +26,7 @@
 #include "converters/core/case_destination.h"
 #include "converters/core/converter_settings.h"
 #include "converters/core/run_report.h"
+#include "platform/dos/held_file.h"
 #include "platform/host/directory_watch.h"
 
 namespace qvx::core {
@@ -34,9 +35,6 @@ namespace qvx::core {
 class WatchedRun {
  public:
   virtual ~WatchedRun() = default;
-  // Gives the print files that runs killed while deleting them left under
-  // claim names their names back (at the start).
-  virtual void recoverKilledDeletes() = 0;
   // Converts the print files among `names`, or all there are (nullptr).
   // False when memory is lacking.
   virtual bool convert(const std::vector<std::string>* names) = 0;
@@ -63,8 +61,6 @@ class WatchLoop {
   bool stopping();
   // A print file that stays as it was is looked at again, as `again` says.
   void tryAgain(const std::string& name, Again again);
-  // A claim that a live run holds is looked at again soon.
-  void lookAgainAtClaim(const std::string& hiddenName);
   // A print file whose archive attribute this wake-up may clear: when that
   // comes back as news, it is no print file passed over.
   void marking(const std::string& name) { markedThisWake_.insert(name); }
@@ -72,6 +68,7 @@ class WatchLoop {
 
  private:
   bool isPrintFileName(const char* name) const;
+  void claimFound(const dos::Claim& claim);
   std::optional<std::string> recoverClaim(const std::string& hiddenName);
   void noteMissingDestination();
 
